@@ -1,0 +1,75 @@
+#include "port/PortConnection.h"
+
+#include "acquisition/OutputTexts.h"
+#include "acquisition/StatusTexts.h"
+
+namespace ranvel {
+
+using namespace platform;
+
+HANDLE PortHandle = NO_HANDLE;
+std::string PortName;
+DCB PortDcb;
+COMMTIMEOUTS PortTimeouts;
+
+namespace {
+
+constexpr DWORD kBaudRate = 9600;
+constexpr BYTE kByteSize = 8;
+constexpr char kEvtChar = 0x0D;
+constexpr DWORD kQueueSize = 64;
+constexpr DWORD kReadInterval = 65535;
+constexpr DWORD kReadMultiplier = 5;
+constexpr DWORD kReadConstant = 100;
+
+bool IsOpen(HANDLE h) { return h != NO_HANDLE && h != INVALID_HANDLE_VALUE; }
+
+}  // namespace
+
+void OpenPort() {
+  if (PortHandle == NO_HANDLE) {
+    const std::string path = "\\\\.\\" + PortName;
+    PortHandle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, NO_HANDLE);
+  }
+  if (!IsOpen(PortHandle)) {
+    Output().SetReady(status::kError1);
+    return;
+  }
+  if (!GetCommState(PortHandle, &PortDcb)) {
+    Output().SetReady(status::kError2);
+    return;
+  }
+  GetCommState(PortHandle, &PortDcb);
+  PortDcb.BaudRate = kBaudRate;
+  PortDcb.ByteSize = kByteSize;
+  PortDcb.Parity = NOPARITY;
+  PortDcb.StopBits = ONESTOPBIT;
+  PortDcb.EvtChar = kEvtChar;
+  if (!SetCommState(PortHandle, &PortDcb)) {
+    Output().SetReady(status::kError3);
+    return;
+  }
+  SetCommState(PortHandle, &PortDcb);
+  GetCommState(PortHandle, &PortDcb);
+  if (!SetCommState(PortHandle, &PortDcb)) {
+    Output().SetReady(status::kError3);
+    return;
+  }
+  Output().SetReady(status::kReady);
+
+  if (!SetupComm(PortHandle, kQueueSize, kQueueSize)) return;
+  if (!GetCommTimeouts(PortHandle, &PortTimeouts)) return;
+  PortTimeouts.ReadIntervalTimeout = kReadInterval;
+  PortTimeouts.ReadTotalTimeoutMultiplier = kReadMultiplier;
+  PortTimeouts.ReadTotalTimeoutConstant = kReadConstant;
+  SetCommTimeouts(PortHandle, &PortTimeouts);
+  SetCommTimeouts(PortHandle, &PortTimeouts);
+}
+
+void ClosePort() {
+  if (IsOpen(PortHandle)) CloseHandle(PortHandle);
+  PortHandle = NO_HANDLE;
+}
+
+}  // namespace ranvel

@@ -1,0 +1,5 @@
+# The Debian packages of each kind of build; sourced by the run and test
+# commands.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev)
+UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
