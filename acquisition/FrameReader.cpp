@@ -44,9 +44,9 @@ void ReadFrame() {
     BytesRead = count > kBufferSize ? kBufferSize : count;
     if (BytesRead >= 2 && buffer[0] == 'B' && buffer[1] == 'x') {
       const void* nul = std::memchr(buffer.data(), '\0', BytesRead);
-      const auto length = nul != nullptr
-                              ? static_cast<std::size_t>(static_cast<const char*>(nul) - buffer.data())
-                              : static_cast<std::size_t>(BytesRead);
+      const auto length =
+          nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - buffer.data())
+                         : static_cast<std::size_t>(BytesRead);
       FrameText.assign(buffer.data(), length);
       Output().SetReady(status::kReady);
       return;

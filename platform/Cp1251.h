@@ -54,7 +54,8 @@ struct Cp1251Literal {
       char32_t c = 0;
       std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : 4;
       c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-      for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+      for (std::size_t k = 1; k < len; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
       unsigned char out = detail::Cp1251Byte(c);
       if (out == 0 && c != 0) throw "character outside Windows-1251";
       bytes[size++] = static_cast<char>(out);

@@ -86,15 +86,18 @@ HANDLE FakeSerial::CreateFileA(const char* fileName, DWORD desiredAccess, DWORD 
                                void* securityAttributes, DWORD creationDisposition,
                                DWORD flagsAndAttributes, HANDLE templateFile) {
   const std::string path = fileName != nullptr ? fileName : "";
-  calls.push_back({Op::CreateFileA, templateFile, path,
+  calls.push_back({Op::CreateFileA,
+                   templateFile,
+                   path,
                    {desiredAccess, shareMode, securityAttributes != nullptr ? 1u : 0u,
                     creationDisposition, flagsAndAttributes},
-                   {}, {}});
+                   {},
+                   {}});
   if (Scripted(Op::CreateFileA)) return INVALID_HANDLE_VALUE;
   const std::string prefix = "\\\\.\\";
-  const bool known = path.rfind(prefix, 0) == 0 &&
-                     std::find(devices_.begin(), devices_.end(), path.substr(prefix.size())) !=
-                         devices_.end();
+  const bool known =
+      path.rfind(prefix, 0) == 0 &&
+      std::find(devices_.begin(), devices_.end(), path.substr(prefix.size())) != devices_.end();
   if (!known) {
     lastError_ = ERROR_FILE_NOT_FOUND;
     return INVALID_HANDLE_VALUE;
@@ -156,8 +159,8 @@ BOOL FakeSerial::PurgeComm(HANDLE file, DWORD flags) {
 
 BOOL FakeSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
                           DWORD* numberOfBytesRead, void* overlapped) {
-  calls.push_back({Op::ReadFile, file, {}, {numberOfBytesToRead, overlapped != nullptr ? 1u : 0u},
-                   {}, {}});
+  calls.push_back(
+      {Op::ReadFile, file, {}, {numberOfBytesToRead, overlapped != nullptr ? 1u : 0u}, {}, {}});
   *numberOfBytesRead = 0;
   if (Scripted(Op::ReadFile)) return FALSE;
   if (!IsOpen(file)) {
@@ -186,8 +189,8 @@ BOOL FakeSerial::CloseHandle(HANDLE object) {
 }
 
 DWORD FakeSerial::QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) {
-  calls.push_back({Op::QueryDosDeviceA, NO_HANDLE, deviceName != nullptr ? deviceName : "",
-                   {max}, {}, {}});
+  calls.push_back(
+      {Op::QueryDosDeviceA, NO_HANDLE, deviceName != nullptr ? deviceName : "", {max}, {}, {}});
   QueryAnswer answer;
   if (!queries_.empty()) {
     answer = queries_.front();
@@ -197,7 +200,8 @@ DWORD FakeSerial::QueryDosDeviceA(const char* deviceName, char* targetPath, DWOR
   } else {
     answer = {static_cast<DWORD>(names.size()), 0, names};
   }
-  std::memcpy(targetPath, answer.contents.data(), std::min<std::size_t>(answer.contents.size(), max));
+  std::memcpy(targetPath, answer.contents.data(),
+              std::min<std::size_t>(answer.contents.size(), max));
   if (answer.error != 0) lastError_ = answer.error;
   return answer.result;
 }
@@ -213,9 +217,9 @@ void FakeSerial::SetLastError(DWORD errorCode) {
 }
 
 DWORD FakeSerial::FormatMessageA(DWORD flags, const void* /*source*/, DWORD messageId,
-                                 DWORD languageId, char* buffer, DWORD size,
-                                 void* /*arguments*/) {
-  calls.push_back({Op::FormatMessageA, NO_HANDLE, {}, {flags, messageId, languageId, size}, {}, {}});
+                                 DWORD languageId, char* buffer, DWORD size, void* /*arguments*/) {
+  calls.push_back(
+      {Op::FormatMessageA, NO_HANDLE, {}, {flags, messageId, languageId, size}, {}, {}});
   const auto it = messages.find(messageId);
   if (it == messages.end() || it->second.size() + 1 > size) {
     if (size > 0) buffer[0] = '\0';

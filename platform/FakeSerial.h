@@ -36,9 +36,9 @@ class FakeSerial final : public SerialBackend {
   struct Call {
     Op op;
     HANDLE handle = NO_HANDLE;
-    std::string text;               // CreateFileA's path
-    std::vector<DWORD> args;        // the call's numeric arguments, in order
-    std::optional<DCB> dcb;         // what SetCommState was given
+    std::string text;                      // CreateFileA's path
+    std::vector<DWORD> args;               // the call's numeric arguments, in order
+    std::optional<DCB> dcb;                // what SetCommState was given
     std::optional<COMMTIMEOUTS> timeouts;  // what SetCommTimeouts was given
   };
 
@@ -81,16 +81,16 @@ class FakeSerial final : public SerialBackend {
   int OpenHandles() const { return static_cast<int>(open_.size()); }
 
   HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
-                     void* securityAttributes, DWORD creationDisposition,
-                     DWORD flagsAndAttributes, HANDLE templateFile) override;
+                     void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
+                     HANDLE templateFile) override;
   BOOL GetCommState(HANDLE file, DCB* dcb) override;
   BOOL SetCommState(HANDLE file, DCB* dcb) override;
   BOOL SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) override;
   BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) override;
   BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) override;
   BOOL PurgeComm(HANDLE file, DWORD flags) override;
-  BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
-                DWORD* numberOfBytesRead, void* overlapped) override;
+  BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
+                void* overlapped) override;
   BOOL CloseHandle(HANDLE object) override;
   DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) override;
   DWORD GetLastError() override;

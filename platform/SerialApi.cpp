@@ -31,8 +31,8 @@ bool operator==(const DCB& a, const DCB& b) {
 }
 
 HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
-                   void* securityAttributes, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile) {
+                   void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
+                   HANDLE templateFile) {
   return CurrentSerial().CreateFileA(fileName, desiredAccess, shareMode, securityAttributes,
                                      creationDisposition, flagsAndAttributes, templateFile);
 }
@@ -50,8 +50,7 @@ BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 BOOL PurgeComm(HANDLE file, DWORD flags) { return CurrentSerial().PurgeComm(file, flags); }
 BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
               void* overlapped) {
-  return CurrentSerial().ReadFile(file, buffer, numberOfBytesToRead, numberOfBytesRead,
-                                  overlapped);
+  return CurrentSerial().ReadFile(file, buffer, numberOfBytesToRead, numberOfBytesRead, overlapped);
 }
 BOOL CloseHandle(HANDLE object) { return CurrentSerial().CloseHandle(object); }
 

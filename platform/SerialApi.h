@@ -104,9 +104,20 @@ struct DCB {
   WORD wReserved1 = 0;
 
   DCB()
-      : fBinary(0), fParity(0), fOutxCtsFlow(0), fOutxDsrFlow(0), fDtrControl(0),
-        fDsrSensitivity(0), fTXContinueOnXoff(0), fOutX(0), fInX(0), fErrorChar(0),
-        fNull(0), fRtsControl(0), fAbortOnError(0), fDummy2(0) {}
+      : fBinary(0),
+        fParity(0),
+        fOutxCtsFlow(0),
+        fOutxDsrFlow(0),
+        fDtrControl(0),
+        fDsrSensitivity(0),
+        fTXContinueOnXoff(0),
+        fOutX(0),
+        fInX(0),
+        fErrorChar(0),
+        fNull(0),
+        fRtsControl(0),
+        fAbortOnError(0),
+        fDummy2(0) {}
 };
 
 bool operator==(const DCB& a, const DCB& b);
@@ -128,16 +139,16 @@ struct COMMTIMEOUTS {
 inline constexpr DWORD kReadWaitLimitMs = 500;
 
 HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
-                   void* securityAttributes, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile);
+                   void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
+                   HANDLE templateFile);
 BOOL GetCommState(HANDLE file, DCB* dcb);
 BOOL SetCommState(HANDLE file, DCB* dcb);
 BOOL SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue);
 BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
 BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts);
 BOOL PurgeComm(HANDLE file, DWORD flags);
-BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
-              DWORD* numberOfBytesRead, void* overlapped);
+BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
+              void* overlapped);
 BOOL CloseHandle(HANDLE object);
 
 DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max);

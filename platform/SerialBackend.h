@@ -27,9 +27,8 @@ class SerialBackend {
   virtual DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) = 0;
   virtual DWORD GetLastError() = 0;
   virtual void SetLastError(DWORD errorCode) = 0;
-  virtual DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId,
-                               DWORD languageId, char* buffer, DWORD size,
-                               void* arguments) = 0;
+  virtual DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                               char* buffer, DWORD size, void* arguments) = 0;
 };
 
 // The backend of this build: Win32 on Windows, POSIX elsewhere (chosen by the

@@ -27,9 +27,8 @@ constexpr std::string_view kListTooLarge =
 // control characters and full stops.
 std::string SystemMessage(DWORD error) {
   std::string text(kMessageSize, '\0');
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                     text.data(), kMessageSize, nullptr);
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text.data(), kMessageSize, nullptr);
   text.resize(std::min<std::size_t>(length, text.find('\0')));
   while (!text.empty()) {
     const auto last = static_cast<unsigned char>(text.back());

@@ -55,7 +55,8 @@ TEST_F(PortConnectionTest, OpenConfiguresTheLineQueuesAndTimeouts) {
     EXPECT_EQ(set.timeouts->ReadIntervalTimeout, 65535u);
     EXPECT_EQ(set.timeouts->ReadTotalTimeoutMultiplier, 5u);
     EXPECT_EQ(set.timeouts->ReadTotalTimeoutConstant, 100u);
-    EXPECT_EQ(set.timeouts->WriteTotalTimeoutMultiplier, driverTimeouts.WriteTotalTimeoutMultiplier);
+    EXPECT_EQ(set.timeouts->WriteTotalTimeoutMultiplier,
+              driverTimeouts.WriteTotalTimeoutMultiplier);
     EXPECT_EQ(set.timeouts->WriteTotalTimeoutConstant, driverTimeouts.WriteTotalTimeoutConstant);
   }
 }
