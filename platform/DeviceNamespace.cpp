@@ -1,0 +1,158 @@
+#include "platform/DeviceNamespace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace ranvel::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fixed numbering of present ports: kind by kind, 32 numbers each.
+struct PortKind {
+  std::string_view kernelPrefix;
+  int firstCom;
+  // Serial 8250 drivers register placeholder ports that have no hardware
+  // behind them; those hang on the `platform` bus.
+  bool dropPlatformDevices;
+};
+constexpr int kPortsPerKind = 32;
+constexpr std::array<PortKind, 4> kKinds = {{
+    {"ttyS", 1, true},
+    {"ttyUSB", 33, false},
+    {"ttyACM", 65, false},
+    {"ttyAMA", 97, false},
+}};
+constexpr std::size_t kLongestName = 16;
+// sysfs attributes are short; a longer one is not worth showing.
+constexpr std::size_t kLongestAttribute = 128;
+
+bool IsCharacterDevice(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool IsSymbolicLink(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Others' links must not be able to name devices for this user.
+bool IsPrivateFolder(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsPlatformDevice(const fs::path& ttyClassEntry) {
+  std::error_code ec;
+  const fs::path subsystem = fs::read_symlink(ttyClassEntry / "device" / "subsystem", ec);
+  return !ec && subsystem.filename() == "platform";
+}
+
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  if (line.size() > kLongestAttribute) line.resize(kLongestAttribute);
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+  return line;
+}
+
+// "FT232R USB UART (FTDI)" from the USB device above a tty; empty when the
+// tty does not hang on USB.
+std::string UsbIdentity(const fs::path& sys, const std::string& kernelName) {
+  std::error_code deviceError, sysError, ec;
+  fs::path dir = fs::canonical(sys / "class" / "tty" / kernelName / "device", deviceError);
+  const fs::path top = fs::canonical(sys, sysError);
+  if (deviceError || sysError) return {};
+  // A USB serial port sits below its interface, which sits below the device.
+  for (int level = 0; level < 4 && dir != top && dir.has_parent_path();
+       ++level, dir = dir.parent_path()) {
+    if (!fs::exists(dir / "idVendor", ec)) continue;
+    const std::string product = FirstLine(dir / "product");
+    const std::string maker = FirstLine(dir / "manufacturer");
+    if (product.empty()) return maker;
+    return maker.empty() ? product : product + " (" + maker + ")";
+  }
+  return {};
+}
+
+std::string Describe(const fs::path& sys, const fs::path& device) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(device, ec);
+  const std::string identity = UsbIdentity(sys, (ec ? device : real).filename().string());
+  // UTF-8: the em dash, and sysfs strings are UTF-8 or ASCII.
+  return identity.empty() ? device.string() : device.string() + " \u2014 " + identity;
+}
+
+}  // namespace
+
+bool IsPlainDeviceName(std::string_view name) {
+  return !name.empty() && name.size() <= kLongestName &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+DeviceNamespace::DeviceNamespace(DeviceRoots roots) : roots_(std::move(roots)) {}
+
+std::vector<DosDevice> DeviceNamespace::List() const {
+  std::vector<DosDevice> devices;
+  std::set<std::string> names;
+  const fs::path ttyClass = roots_.sys / "class" / "tty";
+  std::error_code ec;
+  for (const PortKind& kind : kKinds) {
+    for (int number = 0; number < kPortsPerKind; ++number) {
+      const std::string kernelName = std::string(kind.kernelPrefix) + std::to_string(number);
+      const fs::path entry = ttyClass / kernelName;
+      if (!fs::exists(entry / "device", ec)) continue;
+      if (kind.dropPlatformDevices && IsPlatformDevice(entry)) continue;
+      const fs::path node = roots_.dev / kernelName;
+      if (!IsCharacterDevice(node)) continue;
+      std::string name = "COM" + std::to_string(kind.firstCom + number);
+      names.insert(name);
+      devices.push_back({std::move(name), node, Describe(roots_.sys, node)});
+    }
+  }
+
+  if (roots_.runtime.empty() || !IsPrivateFolder(roots_.runtime)) return devices;
+  std::vector<DosDevice> defined;
+  for (const auto& link : fs::directory_iterator(roots_.runtime, ec)) {
+    const std::string name = link.path().filename().string();
+    // A name that a present port has keeps standing for that port: the
+    // hardware numbering is fixed, a stale link must not hide a real port.
+    if (!IsPlainDeviceName(name) || names.count(name) != 0) continue;
+    if (!IsSymbolicLink(link.path()) || !IsCharacterDevice(link.path())) continue;
+    std::error_code linkError;
+    fs::path target = fs::canonical(link.path(), linkError);
+    if (linkError) continue;
+    defined.push_back({name, target, Describe(roots_.sys, target)});
+  }
+  std::sort(defined.begin(), defined.end(),
+            [](const DosDevice& a, const DosDevice& b) { return a.name < b.name; });
+  devices.insert(devices.end(), defined.begin(), defined.end());
+  return devices;
+}
+
+std::optional<fs::path> DeviceNamespace::Resolve(std::string_view name) const {
+  if (!IsPlainDeviceName(name)) return std::nullopt;
+  for (DosDevice& device : List())
+    if (device.name == name) return std::move(device.path);
+  return std::nullopt;
+}
+
+std::string DescribeDosDevice(std::string_view name) {
+  for (const DosDevice& device : DeviceNamespace(DefaultDeviceRoots()).List())
+    if (device.name == name) return device.description;
+  return {};
+}
+
+}  // namespace ranvel::platform

@@ -4,7 +4,14 @@
 // symbolic links NAME -> device in a per-user runtime folder.
 //
 // Numbering: COM1-COM32 = /dev/ttyS0-31, COM33-COM64 = /dev/ttyUSB0-31,
-// COM65-COM96 = /dev/ttyACM0-31 (see the README for the full table).
+// COM65-COM96 = /dev/ttyACM0-31, COM97-COM128 = /dev/ttyAMA0-31. A port is
+// present when sysfs knows it (ttyS placeholders on the platform bus left
+// out) and its device node exists; nothing is opened to find out.
+//
+// Run-time names are plain names (ASCII letters and digits, at most 16)
+// whose link leads to a character device; the folder counts only when it
+// belongs to the user and is writable by nobody else. A run-time name that
+// a present port already has is ignored: the port keeps its number.
 #pragma once
 
 #include <filesystem>
@@ -34,7 +41,7 @@ DeviceRoots DefaultDeviceRoots();
 struct DosDevice {
   std::string name;             // "COM33"
   std::filesystem::path path;   // "/dev/ttyUSB0"
-  std::string description;      // "/dev/ttyUSB0 (FT232R USB UART, FTDI)"
+  std::string description;      // "/dev/ttyUSB0 — FT232R USB UART (FTDI)", UTF-8
 };
 
 class DeviceNamespace {
@@ -55,8 +62,12 @@ class DeviceNamespace {
   DeviceRoots roots_;
 };
 
-// What the device `name` stands for, for a tool tip; empty when unknown.
-// Asks the native platform (each backend has its own definition).
+// Whether `name` can be a device name: ASCII letters and digits, 1 to 16.
+bool IsPlainDeviceName(std::string_view name);
+
+// What the device `name` stands for, for a tool tip, in UTF-8 (the path, and
+// for a USB device its product and maker); empty when unknown. Asks the
+// native platform (each backend has its own definition).
 std::string DescribeDosDevice(std::string_view name);
 
 }  // namespace ranvel::platform

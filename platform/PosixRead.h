@@ -1,0 +1,38 @@
+// ReadFile on a terminal descriptor with the Windows meaning of
+// COMMTIMEOUTS, within the layer's wait limit.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "platform/SerialApi.h"
+
+namespace ranvel::platform {
+
+// When a read of some bytes ends, worked out from the handle's time-outs.
+struct ReadPlan {
+  // The longest the whole read may take; never beyond kReadWaitLimitMs.
+  std::chrono::milliseconds total{kReadWaitLimitMs};
+  // The longest gap between two bytes once the first has come; none: no limit.
+  std::optional<std::chrono::milliseconds> interval;
+  // Return with what is there without waiting at all.
+  bool returnAtOnce = false;
+  // Return as soon as at least one byte has come.
+  bool returnOnFirstBytes = false;
+
+  friend bool operator==(const ReadPlan&, const ReadPlan&) = default;
+};
+
+ReadPlan PlanRead(const COMMTIMEOUTS& timeouts, DWORD bytesToRead);
+
+struct ReadOutcome {
+  DWORD bytes = 0;
+  DWORD error = ERROR_SUCCESS;  // set when the read failed; no bytes then
+};
+
+// Reads up to `size` bytes from the non-blocking descriptor `fd` as `plan`
+// says. A device that has gone fails the read at once with no bytes and
+// ERROR_DEVICE_NOT_CONNECTED.
+ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan);
+
+}  // namespace ranvel::platform
