@@ -3,3 +3,5 @@
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev)
 UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+# Icons, desktop and AppStream checks, and the .deb with its found dependencies.
+PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file)

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a temporary folder and checks what it holds
+# and what it depends on.
+# Usage: deb.sh BUILD_DIR CONFIG
+#   (env: RANVEL_APP_ID, RANVEL_ICON_SIZES, RANVEL_VERSION, RANVEL_WITH_SIM)
+set -euo pipefail
+build=$1 config=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+out=$(mktemp -d "$build/deb-test.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+cpack -G DEB --config "$build/CPackConfig.cmake" -C "$config" -B "$out" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log" >&2; fail "cpack"; }
+debs=("$out"/ranvel_*.deb)
+((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "expected one ranvel_*.deb, found: ${debs[*]}"
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[[ $(basename "$deb") == "ranvel_${RANVEL_VERSION}_$arch.deb" ]] || fail "file name $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == ranvel ]] || fail "Package is $(field Package)"
+[[ $(field Version) == "$RANVEL_VERSION" ]] || fail "Version is $(field Version)"
+[[ $(field Architecture) == "$arch" ]] || fail "Architecture is $(field Architecture)"
+
+depends=$(field Depends)
+echo "Depends: $depends"
+for lib in libqt6widgets6 libqt6core6 libstdc++6 libc6; do
+  [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib"
+done
+[[ $depends != *-dev* ]] || fail "Depends names a development package"
+
+# dpkg-deb -c: mode, owner/group, size, date, time, path.
+listing=$(dpkg-deb -c "$deb")
+mode_of() { awk -v p="./$1" '$6 == p { print $1 }' <<<"$listing"; }
+expected=("usr/bin/ranvel" "usr/share/applications/$RANVEL_APP_ID.desktop"
+  "usr/share/metainfo/$RANVEL_APP_ID.metainfo.xml"
+  "usr/share/icons/hicolor/scalable/apps/$RANVEL_APP_ID.svg")
+for size in $RANVEL_ICON_SIZES; do
+  expected+=("usr/share/icons/hicolor/${size}x$size/apps/$RANVEL_APP_ID.png")
+done
+((RANVEL_WITH_SIM)) && expected+=("usr/bin/ranvel-sim")
+for path in "${expected[@]}"; do
+  [[ -n $(mode_of "$path") ]] || fail "the package lacks /$path"
+done
+[[ $(mode_of usr/bin/ranvel) == -rwxr-xr-x ]] || fail "/usr/bin/ranvel has mode $(mode_of usr/bin/ranvel)"
+
+# Nothing of the build (static libraries, headers, tests) may ride along.
+extra=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listing" |
+  grep -vxF -f <(printf '%s\n' "${expected[@]}") | grep -v '^usr/share/\(doc\|man\)/' || true)
+[[ -z $extra ]] || fail "unexpected files in the package: $extra"
+awk '$2 != "root/root" { exit 1 }' <<<"$listing" || fail "files not owned by root"
+echo "package $(basename "$deb") fine"

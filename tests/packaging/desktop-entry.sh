@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The installed desktop entry is valid, and its Exec and Icon resolve to
+# installed files: the program and the icon at every size the menus ask for.
+# Usage: desktop-entry.sh STAGE_DIR   (env: RANVEL_APP_ID, RANVEL_ICON_SIZES)
+set -euo pipefail
+stage=$1
+usr=$stage/usr
+entry=$usr/share/applications/$RANVEL_APP_ID.desktop
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[[ -f $entry ]] || fail "no desktop entry at $entry"
+# Hints count too: each one is a real flaw in the menu, such as a double listing.
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+[[ -z $report ]] || fail "desktop-file-validate: $report"
+
+key() { sed -n "s/^$1=//p" "$entry"; }
+[[ $(key Name) == "Микротесламетр Ranvel" ]] || fail "Name is '$(key Name)'"
+[[ -n $(key GenericName) ]] || fail "no GenericName"
+exec_program=$(key Exec | cut -d' ' -f1)
+[[ $exec_program != */* ]] || fail "Exec holds a path, which breaks other prefixes: $exec_program"
+[[ -x $usr/bin/$exec_program ]] || fail "Exec=$exec_program is not an installed program"
+[[ $(key TryExec) == "$exec_program" ]] || fail "TryExec differs from Exec"
+
+icon=$(key Icon)
+hicolor=$usr/share/icons/hicolor
+grep -q '<svg' "$hicolor/scalable/apps/$icon.svg" || fail "no scalable icon $icon.svg"
+for size in $RANVEL_ICON_SIZES; do
+  png=$hicolor/${size}x$size/apps/$icon.png
+  [[ -f $png ]] || fail "no ${size}x$size icon"
+  file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+    fail "${size}x$size icon is $(file -b "$png")"
+done
+echo "desktop entry and icons fine"
