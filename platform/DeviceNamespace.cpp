@@ -85,10 +85,9 @@ std::string UsbIdentity(const fs::path& sys, const std::string& kernelName) {
   return {};
 }
 
-std::string Describe(const fs::path& sys, const fs::path& device) {
-  std::error_code ec;
-  const fs::path real = fs::canonical(device, ec);
-  const std::string identity = UsbIdentity(sys, (ec ? device : real).filename().string());
+// `kernelName` is the tty's name in sysfs ("ttyUSB0").
+std::string Describe(const fs::path& sys, const fs::path& device, const std::string& kernelName) {
+  const std::string identity = UsbIdentity(sys, kernelName);
   // UTF-8: the em dash, and sysfs strings are UTF-8 or ASCII.
   return identity.empty() ? device.string() : device.string() + " \u2014 " + identity;
 }
@@ -119,7 +118,7 @@ std::vector<DosDevice> DeviceNamespace::List() const {
       if (!IsCharacterDevice(node)) continue;
       std::string name = "COM" + std::to_string(kind.firstCom + number);
       names.insert(name);
-      devices.push_back({std::move(name), node, Describe(roots_.sys, node)});
+      devices.push_back({std::move(name), node, Describe(roots_.sys, node, kernelName)});
     }
   }
 
@@ -134,7 +133,8 @@ std::vector<DosDevice> DeviceNamespace::List() const {
     std::error_code linkError;
     fs::path target = fs::canonical(link.path(), linkError);
     if (linkError) continue;
-    defined.push_back({name, target, Describe(roots_.sys, target)});
+    const std::string kernelName = target.filename().string();
+    defined.push_back({name, target, Describe(roots_.sys, target, kernelName)});
   }
   std::sort(defined.begin(), defined.end(),
             [](const DosDevice& a, const DosDevice& b) { return a.name < b.name; });

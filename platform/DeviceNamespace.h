@@ -39,9 +39,9 @@ std::filesystem::path DefaultRuntimeFolder();
 DeviceRoots DefaultDeviceRoots();
 
 struct DosDevice {
-  std::string name;             // "COM33"
-  std::filesystem::path path;   // "/dev/ttyUSB0"
-  std::string description;      // "/dev/ttyUSB0 — FT232R USB UART (FTDI)", UTF-8
+  std::string name;            // "COM33"
+  std::filesystem::path path;  // "/dev/ttyUSB0"
+  std::string description;     // "/dev/ttyUSB0 — FT232R USB UART (FTDI)", UTF-8
 };
 
 class DeviceNamespace {
