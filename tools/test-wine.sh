@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Windows part of the tests: cross-builds the logic, the Win32 backend
+# and their tests with mingw-w64 and runs them under Wine (headless), with
+# two real serial lines: pseudo-terminals that a helper holds, one sending a
+# frame every 100 ms, one silent, mapped to COM37 and COM38 in a Wine prefix
+# of the build's own. When Wine cannot be installed it says so and exits 0,
+# so the rest of the tests still count.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source tools/packages.sh
+
+if ! tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINE_PACKAGES[@]}"; then
+  echo "== Wine tests NOT RUN: could not install ${WINE_PACKAGES[*]}"
+  exit 0
+fi
+
+jobs=$(nproc)
+build=$root/build/win-cross
+frames_port=COM37
+silent_port=COM38
+
+echo "== build: Windows (mingw-w64 cross build, warnings as errors)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_BUILD_UI=OFF -DRANVEL_WERROR=ON
+cmake --build "$build" -j "$jobs"
+
+echo "== tests: Windows build under Wine"
+# The same prefix and settings as the build's emulator uses (the toolchain).
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+lines=$build/test-lines
+helper_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [[ -n "$helper_pid" ]] && kill "$helper_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A server left over from an earlier run holds the old port table.
+wineserver -k 2>/dev/null || true
+
+rm -rf "$lines"
+/usr/bin/python3 tests/win32/test_lines.py "$lines" >"$build/test-lines.log" 2>&1 &
+helper_pid=$!
+for _ in $(seq 100); do
+  grep -q '^ready' "$build/test-lines.log" 2>/dev/null && break
+  kill -0 "$helper_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q '^ready' "$build/test-lines.log"; then
+  echo "the test lines did not come up:" >&2
+  cat "$build/test-lines.log" >&2
+  exit 1
+fi
+
+# Wine's own COM names follow the host's serial devices, so the test lines
+# get fixed numbers of their own, read by Wine when it starts.
+ports='HKLM\Software\Wine\Ports'
+wine reg add "$ports" /v "$frames_port" /d "$lines/frames" /f >/dev/null
+wine reg add "$ports" /v "$silent_port" /d "$lines/silent" /f >/dev/null
+wineserver -k
+wineserver -w
+# One server for the whole run: each test would otherwise start its own.
+wineserver -p
+wine cmd /c exit
+for port in "$frames_port" "$silent_port"; do
+  link=$WINEPREFIX/dosdevices/${port,,}
+  if [[ ! -L "$link" ]]; then
+    echo "Wine did not map $port to the test line ($link is missing)" >&2
+    exit 1
+  fi
+done
+
+export RANVEL_TEST_FRAMES_PORT=$frames_port
+export RANVEL_TEST_SILENT_PORT=$silent_port
+ctest --test-dir "$build" -j "$jobs" --output-on-failure
