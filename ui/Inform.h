@@ -1,0 +1,66 @@
+// The information window, the program's built-in help: the order of work,
+// the five error numbers in words, the maker's contact details and the
+// program's name and version. Shown without being modal; its button and its
+// close box only hide it.
+#pragma once
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace ranvel {
+
+class TfInform final : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kClientWidth = 537;
+  static constexpr int kClientHeight = 248;
+  // Where the window stands, from the screen's top left corner.
+  static constexpr int kLeft = 20;
+  static constexpr int kTop = 22;
+
+  explicit TfInform(QWidget* parent = nullptr);
+  ~TfInform() override;
+
+  QGroupBox* gbRules;
+  QLabel* lRules00;
+  QLabel* lRules01;
+  QLabel* lRules02;
+  QLabel* lRules05;
+  QLabel* lRules03;
+  QLabel* lRules04;
+  QGroupBox* gbErrors;
+  QLabel* lError01;
+  QLabel* lError02;
+  QLabel* lError03;
+  QLabel* lError04;
+  QLabel* lError05;
+  QGroupBox* gbContact;
+  QLabel* lContact01;
+  QLabel* lContact02;
+  QLabel* lContact03;
+  QLabel* lContact04;
+  QLabel* lContact05;
+  QLabel* lContact06;
+  QGroupBox* gbProgram;
+  QLabel* lPr01;
+  QLabel* lPr02;
+  QPushButton* BitBtn1;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateRules();
+  void CreateErrors();
+  void CreateContact();
+  void CreateProgram();
+};
+
+// The information window while the program runs; hidden until Info.
+extern TfInform* fInform;
+
+}  // namespace ranvel

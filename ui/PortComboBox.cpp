@@ -1,0 +1,145 @@
+#include "ui/PortComboBox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace ranvel::ui {
+
+namespace {
+
+class ListPopupStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+class FixedRowDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), PortComboBox::kItemHeight};
+  }
+};
+
+bool WithCommandModifier(const QKeyEvent& event) {
+  return (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+}  // namespace
+
+PortComboBox::PortComboBox(QWidget* parent)
+    : QComboBox(parent),
+      listStyle_(
+          std::make_unique<ListPopupStyle>(QStyleFactory::create(QApplication::style()->name()))) {
+  setEditable(false);
+  setStyle(listStyle_.get());
+  // After the style: a change of style puts the list's own delegate back.
+  setItemDelegate(new FixedRowDelegate(this));
+  setMaxVisibleItems(kVisibleItems);
+  setInsertPolicy(QComboBox::InsertAtBottom);
+  view()->installEventFilter(this);
+  connect(this, &QComboBox::activated, this, &PortComboBox::picked);
+}
+
+PortComboBox::~PortComboBox() {
+  // The widget must let go of the style before the style goes.
+  setStyle(nullptr);
+}
+
+void PortComboBox::showPopup() {
+  emit droppingDown();
+  QComboBox::showPopup();
+}
+
+void PortComboBox::SetClock(TypeAhead::Clock clock) { typeAhead_ = TypeAhead(std::move(clock)); }
+
+void PortComboBox::keyPressEvent(QKeyEvent* event) {
+  if (Step(*event) || TypeLetters(*event)) {
+    event->accept();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+bool PortComboBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != view() || event->type() != QEvent::KeyPress)
+    return QComboBox::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (Step(key) || TypeLetters(key)) return true;
+  const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  if (enter && view()->currentIndex().row() == currentIndex()) {
+    // The entry is shown already, picked by the steps that led to it.
+    hidePopup();
+    return true;
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
+bool PortComboBox::PopupOpen() const { return view()->isVisible(); }
+
+bool PortComboBox::Step(const QKeyEvent& event) {
+  if (WithCommandModifier(event)) return false;
+  const int last = count() - 1;
+  const int page = std::max(1, maxVisibleItems() - 1);
+  const int from = PopupOpen() ? view()->currentIndex().row() : currentIndex();
+  int step = 0;
+  switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_PageUp: step = -page; break;
+    case Qt::Key_PageDown: step = page; break;
+    case Qt::Key_Home: step = -count(); break;
+    case Qt::Key_End: step = count(); break;
+    default: return false;
+  }
+  if (last < 0) return true;
+  // With no entry shown, a step shows the first one.
+  const int to = from < 0 && std::abs(step) < count() ? 0 : std::clamp(from + step, 0, last);
+  if (to != currentIndex())
+    Pick(to);
+  else
+    ShowInPopup(to);
+  return true;
+}
+
+bool PortComboBox::TypeLetters(const QKeyEvent& event) {
+  const QString letters = event.text();
+  if (WithCommandModifier(event) || letters.isEmpty() || !letters.at(0).isPrint() ||
+      letters.at(0).isSpace())
+    return false;
+  QStringList entries;
+  for (int i = 0; i < count(); ++i) entries << itemText(i);
+  const int found = typeAhead_.Type(letters, entries);
+  if (found >= 0 && found != currentIndex()) Pick(found);
+  return true;
+}
+
+void PortComboBox::Pick(int index) {
+  setCurrentIndex(index);
+  ShowInPopup(index);
+  emit picked();
+}
+
+void PortComboBox::ShowInPopup(int index) {
+  if (!PopupOpen()) return;
+  const QModelIndex item = model()->index(index, modelColumn(), rootModelIndex());
+  view()->setCurrentIndex(item);
+  view()->scrollTo(item);
+}
+
+}  // namespace ranvel::ui

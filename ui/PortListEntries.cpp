@@ -1,0 +1,44 @@
+#include "ui/PortListEntries.h"
+
+#include <QByteArray>
+#include <utility>
+
+#include "platform/DeviceNamespace.h"
+#include "ui/FormLook.h"
+
+namespace ranvel::ui {
+
+namespace {
+// Where an entry keeps its name's own bytes.
+constexpr int kNameRole = Qt::UserRole;
+}  // namespace
+
+PortListEntries::PortListEntries(QComboBox& list)
+    : PortListEntries(list,
+                      [](std::string_view name) { return platform::DescribeDosDevice(name); }) {}
+
+PortListEntries::PortListEntries(QComboBox& list, Describe describe)
+    : list_(list), describe_(std::move(describe)) {}
+
+void PortListEntries::BeginUpdate() { list_.setUpdatesEnabled(false); }
+
+void PortListEntries::EndUpdate() { list_.setUpdatesEnabled(true); }
+
+void PortListEntries::Clear() { list_.clear(); }
+
+void PortListEntries::Append(const std::string& text) {
+  // Adding to an empty list would show the new entry.
+  const int shown = list_.currentIndex();
+  list_.addItem(FromCp1251(text), QByteArray::fromStdString(text));
+  const int index = list_.count() - 1;
+  const std::string description = describe_(text);
+  if (!description.empty())
+    list_.setItemData(index, QString::fromStdString(description), Qt::ToolTipRole);
+  list_.setCurrentIndex(shown);
+}
+
+std::string PortListEntries::NameOf(const QComboBox& list, int index) {
+  return list.itemData(index, kNameRole).toByteArray().toStdString();
+}
+
+}  // namespace ranvel::ui

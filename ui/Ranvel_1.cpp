@@ -1,0 +1,191 @@
+#include "ui/Ranvel_1.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <exception>
+
+#include "acquisition/FrameReader.h"
+#include "acquisition/OutputTexts.h"
+#include "acquisition/StatusTexts.h"
+#include "platform/Cp1251.h"
+#include "port/PortConnection.h"
+#include "port/PortDiscovery.h"
+#include "ui/ControlTexts.h"
+#include "ui/ErrorBox.h"
+#include "ui/FormLook.h"
+#include "ui/Inform.h"
+#include "ui/Pictures.h"
+#include "ui/PortComboBox.h"
+#include "ui/PortListEntries.h"
+
+namespace ranvel {
+
+TfRanvel* fRanvel = nullptr;
+
+namespace {
+
+constexpr Qt::WindowFlags kBorderIcons = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+QLabel* MakeLabel(QWidget* parent, std::string_view text) {
+  return new QLabel(ui::FromCp1251(text), parent);
+}
+
+// A value field: shows its text, takes no input and keeps its ordinary look.
+QLineEdit* MakeValueField(QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setReadOnly(true);
+  field->setFocusPolicy(Qt::NoFocus);
+  field->setContextMenuPolicy(Qt::NoContextMenu);
+  field->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return field;
+}
+
+void CentreOnScreen(QWidget& window) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame(QPoint(), window.size());
+  frame.moveCenter(screen->geometry().center());
+  window.move(frame.topLeft());
+}
+
+}  // namespace
+
+TfRanvel::TfRanvel(QWidget* parent) : QDialog(parent, kBorderIcons) {
+  setObjectName(QStringLiteral("fRanvel"));
+  setWindowTitle(ui::FromCp1251("Микротесламетр Ranvel V1.0"_cp1251));
+  setWindowIcon(ui::WindowIcon());
+  ui::ApplyFormLook(*this, kClientWidth, kClientHeight);
+
+  CreateIndicator();
+  CreatePortGroup();
+  CreateCommands();
+  ui::FitCaptions(*this);
+
+  setTabOrder(bbExit, bInfo);
+  setTabOrder(bInfo, cbPort);
+  setTabOrder(cbPort, bRead);
+  // Set before the window shows: a dialog would give the first focus to
+  // its default button.
+  bbExit->setFocus();
+
+  texts_ = std::make_unique<ui::ControlTexts>(
+      ui::ControlTexts::Controls{eReady, bRead, eBx, eBy, eBz, eB});
+  bindTexts_ = std::make_unique<BindOutputTexts>(*texts_);
+
+  tTimer = new QTimer(this);
+  tTimer->setObjectName(QStringLiteral("tTimer"));
+  tTimer->setInterval(kTimerIntervalMs);
+  connect(tTimer, &QTimer::timeout, this, [] { tTimerTimer(); });
+  tTimer->start();
+
+  CentreOnScreen(*this);
+}
+
+TfRanvel::~TfRanvel() = default;
+
+void TfRanvel::CreateIndicator() {
+  gbIndicator = ui::Place(new QGroupBox(ui::FromCp1251("Магнитная индукция:"_cp1251), this),
+                          "gbIndicator", 8, 8, 145, 137);
+  QGroupBox* g = gbIndicator;
+  lBx = ui::Place(MakeLabel(g, "Bx"), "lBx", 8, 32, 12, 13);
+  lBy = ui::Place(MakeLabel(g, "By"), "lBy", 8, 56, 12, 13);
+  lBz = ui::Place(MakeLabel(g, "Bz"), "lBz", 8, 80, 12, 13);
+  lB = ui::Place(MakeLabel(g, "B"), "lB", 8, 104, 7, 13);
+  eBx = ui::Place(MakeValueField(g), "eBx", 32, 24, 57, 21);
+  eBy = ui::Place(MakeValueField(g), "eBy", 32, 48, 57, 21);
+  eBz = ui::Place(MakeValueField(g), "eBz", 32, 72, 57, 21);
+  eB = ui::Place(MakeValueField(g), "eB", 32, 96, 57, 21);
+  const auto unit = "мкТл"_cp1251;
+  lBx_01 = ui::Place(MakeLabel(g, unit), "lBx_01", 96, 32, 27, 13);
+  lBy_01 = ui::Place(MakeLabel(g, unit), "lBy_01", 96, 56, 27, 13);
+  lBz_01 = ui::Place(MakeLabel(g, unit), "lBz_01", 96, 80, 27, 13);
+  lB_01 = ui::Place(MakeLabel(g, unit), "lB_01", 96, 104, 27, 13);
+}
+
+void TfRanvel::CreatePortGroup() {
+  gbCOMport = ui::Place(new QGroupBox(ui::FromCp1251("COM-порт:"_cp1251), this), "gbCOMport", 160,
+                        8, 89, 137);
+  cbPort = ui::Place(new ui::PortComboBox(gbCOMport), "cbPort", 8, 24, 73, 21);
+  portEntries_ = std::make_unique<ui::PortListEntries>(*cbPort);
+  connect(cbPort, &ui::PortComboBox::droppingDown, this, &TfRanvel::cbPortDropDown);
+  connect(cbPort, &ui::PortComboBox::picked, this, &TfRanvel::cbPortSelect);
+
+  bRead =
+      ui::Place(new QPushButton(ui::FromCp1251(status::kStart), gbCOMport), "bRead", 8, 56, 73, 25);
+  bRead->setDefault(true);
+  connect(bRead, &QPushButton::clicked, this, &TfRanvel::bReadClick);
+
+  eReady = ui::Place(new QLineEdit(gbCOMport), "eReady", 8, 96, 73, 21);
+  eReady->setFocusPolicy(Qt::NoFocus);
+  eReady->setEnabled(false);
+}
+
+void TfRanvel::CreateCommands() {
+  bInfo = ui::Place(new QPushButton(ui::FromCp1251("Инфо"_cp1251), this), "bInfo", 8, 152, 65, 25);
+  connect(bInfo, &QPushButton::clicked, this, &TfRanvel::bInfoClick);
+
+  bbExit = ui::Place(new QPushButton(ui::CloseGlyph(*style()), ui::FromCp1251("Выкл"_cp1251), this),
+                     "bbExit", 168, 152, 73, 25);
+  connect(bbExit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TfRanvel::cbPortDropDown() {
+  // Nothing may leave a handler towards the message loop: an error of the
+  // discovery is shown here, and the list keeps its entries.
+  try {
+    ListDosDevices(*portEntries_, "COM");
+  } catch (const std::exception& error) {
+    ui::ShowErrorBox(this, error.what());
+  }
+}
+
+void TfRanvel::cbPortSelect() {
+  ClosePort();
+  PortName = ui::PortListEntries::NameOf(*cbPort, cbPort->currentIndex());
+  OpenPort();
+}
+
+void TfRanvel::bReadClick() {
+  Running = Running == 0 ? 1 : 0;
+  if (Running == 0) {
+    ClosePort();
+    bRead->setText(ui::FromCp1251(status::kStart));
+  } else {
+    OpenPort();
+    bRead->setText(ui::FromCp1251(status::kStop));
+  }
+}
+
+void TfRanvel::bInfoClick() {
+  if (fInform == nullptr) return;
+  fInform->show();
+  fInform->raise();
+  fInform->activateWindow();
+}
+
+void TfRanvel::FormClose() { ClosePort(); }
+
+void TfRanvel::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QDialog::closeEvent(event);
+}
+
+void TfRanvel::keyPressEvent(QKeyEvent* event) {
+  // No button answers Escape, and Escape does not close the window.
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace ranvel

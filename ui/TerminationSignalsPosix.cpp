@@ -1,0 +1,73 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QWidget>
+#include <array>
+#include <cerrno>
+
+#include "ui/TerminationSignals.h"
+
+namespace ranvel::ui {
+
+namespace {
+
+constexpr std::array kSignals = {SIGTERM, SIGINT};
+
+// The handler may only write to a pipe; the loop reads the other end.
+int wakeFd = -1;
+
+extern "C" void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const auto written = write(wakeFd, &byte, 1);
+  errno = saved;
+}
+
+void MakeNonBlockingCloseOnExec(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+}  // namespace
+
+struct CloseOnTerminationSignals::Watch {
+  std::array<int, 2> pipe{-1, -1};
+  std::array<struct sigaction, kSignals.size()> previous{};
+  std::unique_ptr<QSocketNotifier> notifier;
+};
+
+CloseOnTerminationSignals::CloseOnTerminationSignals(QWidget& window)
+    : watch_(std::make_unique<Watch>()) {
+  if (::pipe(watch_->pipe.data()) != 0) return;
+  for (int fd : watch_->pipe) MakeNonBlockingCloseOnExec(fd);
+  wakeFd = watch_->pipe[1];
+
+  const int readFd = watch_->pipe[0];
+  watch_->notifier = std::make_unique<QSocketNotifier>(readFd, QSocketNotifier::Read);
+  QObject::connect(watch_->notifier.get(), &QSocketNotifier::activated, &window, [readFd, &window] {
+    char bytes[16];
+    while (read(readFd, bytes, sizeof bytes) > 0) {
+    }
+    window.close();
+  });
+
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kSignals.size(); ++i)
+    sigaction(kSignals[i], &action, &watch_->previous[i]);
+}
+
+CloseOnTerminationSignals::~CloseOnTerminationSignals() {
+  if (watch_->pipe[0] < 0) return;
+  for (std::size_t i = 0; i < kSignals.size(); ++i)
+    sigaction(kSignals[i], &watch_->previous[i], nullptr);
+  watch_->notifier.reset();
+  wakeFd = -1;
+  for (int fd : watch_->pipe) close(fd);
+}
+
+}  // namespace ranvel::ui
