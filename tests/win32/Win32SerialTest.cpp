@@ -90,6 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// Every field travels to the system and back on its own; these are ones
+// that Wine keeps too, set and then cleared again.
+TEST_F(Win32LineTest, FlowControlAndEndCharacterAreSetAndReadBack) {
+  OpenedLine line(silentLine);
+  ASSERT_TRUE(line.open());
+  DCB driver;
+  ASSERT_NE(GetCommState(line.handle(), &driver), FALSE);
+  for (const DWORD on : {1u, 0u}) {
+    DCB dcb = driver;
+    dcb.fOutxCtsFlow = on;
+    dcb.fOutX = on;
+    dcb.fInX = on;
+    dcb.EofChar = on ? 0x1A : 0x04;
+    ASSERT_NE(SetCommState(line.handle(), &dcb), FALSE);
+    DCB back;
+    ASSERT_NE(GetCommState(line.handle(), &back), FALSE);
+    EXPECT_EQ(back.fOutxCtsFlow, on);
+    EXPECT_EQ(back.fOutX, on);
+    EXPECT_EQ(back.fInX, on);
+    EXPECT_EQ(back.EofChar, dcb.EofChar);
+    EXPECT_EQ(back.BaudRate, driver.BaudRate);
+  }
+  ASSERT_NE(SetCommState(line.handle(), &driver), FALSE);
+}
+
 TEST_F(Win32LineTest, QueuesAndTimeoutsAreSetAndReadBack) {
   OpenedLine line(framesLine);
   ASSERT_TRUE(line.open());
@@ -177,11 +202,14 @@ TEST_P(Win32ReadBoundLineTest, SilentReadEndsWithinTheLimit) {
   EXPECT_EQ(after, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Timeouts, Win32ReadBoundLineTest,
-                         ::testing::Values(COMMTIMEOUTS{0, 0, 0, 0, 0},
-                                           COMMTIMEOUTS{50, 0, 0, 1, 2},
-                                           COMMTIMEOUTS{0, 0, 20000, 0, 0},
-                                           COMMTIMEOUTS{0, 1000, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, Win32ReadBoundLineTest,
+    ::testing::Values(COMMTIMEOUTS{0, 0, 0, 0, 0}, COMMTIMEOUTS{50, 0, 0, 1, 2},
+                      COMMTIMEOUTS{0, 0, 20000, 0, 0}, COMMTIMEOUTS{0, 1000, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<COMMTIMEOUTS>& info) {
+      const char* names[] = {"AllZero", "IntervalOnly", "LongConstant", "LongMultiplier"};
+      return std::string(names[info.index]);
+    });
 
 TEST(Win32Serial, ReadThroughNoHandleDeliversNothing) {
   for (const HANDLE h : {NO_HANDLE, INVALID_HANDLE_VALUE}) {
