@@ -19,9 +19,9 @@ namespace {
 struct PortKind {
   std::string_view kernelPrefix;
   int firstCom;
-  // Serial 8250 drivers register placeholder ports that have no hardware
+  // The 8250 driver registers placeholder ports that have no hardware
   // behind them; those hang on the `platform` bus.
-  bool dropPlatformDevices;
+  bool dropPlaceholders;
 };
 constexpr int kPortsPerKind = 32;
 constexpr std::array<PortKind, 4> kKinds = {{
@@ -51,12 +51,6 @@ bool IsPrivateFolder(const fs::path& path) {
          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool IsPlatformDevice(const fs::path& ttyClassEntry) {
-  std::error_code ec;
-  const fs::path subsystem = fs::read_symlink(ttyClassEntry / "device" / "subsystem", ec);
-  return !ec && subsystem.filename() == "platform";
-}
-
 std::string FirstLine(const fs::path& file) {
   std::ifstream in(file);
   std::string line;
@@ -64,6 +58,28 @@ std::string FirstLine(const fs::path& file) {
   if (line.size() > kLongestAttribute) line.resize(kLongestAttribute);
   while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
   return line;
+}
+
+// The bus of the controller behind a tty. Since Linux 6.5 serial ports hang
+// on `serial-base` devices below their controller; look past those.
+std::string ControllerBus(const fs::path& ttyClassEntry) {
+  std::error_code ec;
+  fs::path device = fs::canonical(ttyClassEntry / "device", ec);
+  if (ec) return {};
+  for (int level = 0; level < 3; ++level, device = device.parent_path()) {
+    const fs::path subsystem = fs::read_symlink(device / "subsystem", ec);
+    if (ec) return {};
+    if (subsystem.filename() != "serial-base") return subsystem.filename().string();
+  }
+  return {};
+}
+
+// A placeholder sits on the platform bus and has no UART type (0 is
+// "unknown"); a real UART of a board on that bus has one and stays.
+bool IsPlaceholder(const fs::path& ttyClassEntry) {
+  if (ControllerBus(ttyClassEntry) != "platform") return false;
+  const std::string type = FirstLine(ttyClassEntry / "type");
+  return type.empty() || type == "0";
 }
 
 // "FT232R USB UART (FTDI)" from the USB device above a tty; empty when the
@@ -113,7 +129,7 @@ std::vector<DosDevice> DeviceNamespace::List() const {
       const std::string kernelName = std::string(kind.kernelPrefix) + std::to_string(number);
       const fs::path entry = ttyClass / kernelName;
       if (!fs::exists(entry / "device", ec)) continue;
-      if (kind.dropPlatformDevices && IsPlatformDevice(entry)) continue;
+      if (kind.dropPlaceholders && IsPlaceholder(entry)) continue;
       const fs::path node = roots_.dev / kernelName;
       if (!IsCharacterDevice(node)) continue;
       std::string name = "COM" + std::to_string(kind.firstCom + number);

@@ -35,10 +35,7 @@ int PollTimeout(Clock::duration left) {
 
 ReadOutcome Gone() { return {0, ERROR_DEVICE_NOT_CONNECTED}; }
 
-ReadOutcome Failed(int error) {
-  const DWORD code = ErrorFromErrno(error);
-  return {0, code};
-}
+ReadOutcome Failed(int error) { return {0, ErrorFromErrno(error)}; }
 
 }  // namespace
 

@@ -38,7 +38,7 @@ PosixSerial::PosixSerial(DeviceRoots roots) : names_(std::move(roots)) {}
 
 PosixSerial::~PosixSerial() = default;
 
-PosixSerial::OpenPort* PosixSerial::Find(HANDLE handle) {
+PosixSerial::Port* PosixSerial::Find(HANDLE handle) {
   const auto it = ports_.find(handle);
   if (it == ports_.end()) {
     lastError = ERROR_INVALID_HANDLE;
@@ -88,12 +88,12 @@ HANDLE PosixSerial::CreateFileA(const char* fileName, DWORD desiredAccess, DWORD
     return INVALID_HANDLE_VALUE;
   }
   const HANDLE handle = nextHandle_++;
-  ports_.emplace(handle, OpenPort{std::move(held), LineStateOf(t, FreshLineState()), {}});
+  ports_.emplace(handle, Port{std::move(held), LineStateOf(t, FreshLineState()), {}});
   return handle;
 }
 
 BOOL PosixSerial::GetCommState(HANDLE file, DCB* dcb) {
-  OpenPort* port = Find(file);
+  Port* port = Find(file);
   if (port == nullptr) return FALSE;
   if (dcb == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   termios t{};
@@ -103,7 +103,7 @@ BOOL PosixSerial::GetCommState(HANDLE file, DCB* dcb) {
 }
 
 BOOL PosixSerial::SetCommState(HANDLE file, DCB* dcb) {
-  OpenPort* port = Find(file);
+  Port* port = Find(file);
   if (port == nullptr) return FALSE;
   if (dcb == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const int fd = port->device.fd();
@@ -131,7 +131,7 @@ BOOL PosixSerial::SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) {
 }
 
 BOOL PosixSerial::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
-  OpenPort* port = Find(file);
+  Port* port = Find(file);
   if (port == nullptr) return FALSE;
   if (timeouts == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   *timeouts = port->timeouts;
@@ -139,7 +139,7 @@ BOOL PosixSerial::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 }
 
 BOOL PosixSerial::SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
-  OpenPort* port = Find(file);
+  Port* port = Find(file);
   if (port == nullptr) return FALSE;
   if (timeouts == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   // Windows refuses the one combination that would mean "wait for ever for
@@ -153,7 +153,7 @@ BOOL PosixSerial::SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 }
 
 BOOL PosixSerial::PurgeComm(HANDLE file, DWORD flags) {
-  OpenPort* port = Find(file);
+  Port* port = Find(file);
   if (port == nullptr) return FALSE;
   if ((flags & ~kPurgeFlags) != 0) return Fail(ERROR_INVALID_PARAMETER);
   // Reads and writes here are synchronous, so the abort flags find nothing
@@ -169,7 +169,7 @@ BOOL PosixSerial::PurgeComm(HANDLE file, DWORD flags) {
 BOOL PosixSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
                            DWORD* numberOfBytesRead, void* overlapped) {
   if (numberOfBytesRead != nullptr) *numberOfBytesRead = 0;
-  OpenPort* port = Find(file);
+  Port* port = Find(file);
   if (port == nullptr) return FALSE;
   if (overlapped != nullptr || numberOfBytesRead == nullptr ||
       (buffer == nullptr && numberOfBytesToRead > 0))

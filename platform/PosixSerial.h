@@ -50,7 +50,7 @@ class PosixSerial final : public SerialBackend {
                        char* buffer, DWORD size, void* arguments) override;
 
  private:
-  struct OpenPort {
+  struct Port {
     PosixDevice device;
     DCB kept;  // what termios cannot hold, as the last SetCommState gave it
     COMMTIMEOUTS timeouts;
@@ -58,12 +58,12 @@ class PosixSerial final : public SerialBackend {
 
   // The open port of `handle`; nothing, with ERROR_INVALID_HANDLE, for
   // another value.
-  OpenPort* Find(HANDLE handle);
+  Port* Find(HANDLE handle);
   // Stores `text` and a closing NUL if `max` holds them.
   DWORD CopyOut(const std::string& text, char* target, DWORD max);
 
   DeviceNamespace names_;
-  std::map<HANDLE, OpenPort> ports_;
+  std::map<HANDLE, Port> ports_;
   HANDLE nextHandle_ = 1;
 };
 

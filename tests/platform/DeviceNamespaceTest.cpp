@@ -36,13 +36,17 @@ class DeviceNamespaceTest : public ::testing::Test {
   fs::path AddTty(const std::string& kernelName, const std::string& bus,
                   const fs::path& devicePath) {
     const fs::path device = roots.sys / "devices" / devicePath;
-    fs::create_directories(device);
-    fs::create_directories(roots.sys / "bus" / bus);
-    fs::create_directory_symlink(roots.sys / "bus" / bus, device / "subsystem");
+    OnBus(device, bus);
     const fs::path entry = roots.sys / "class" / "tty" / kernelName;
     fs::create_directories(entry);
     fs::create_directory_symlink(device, entry / "device");
     return device;
+  }
+
+  void OnBus(const fs::path& device, const std::string& bus) {
+    fs::create_directories(device);
+    fs::create_directories(roots.sys / "bus" / bus);
+    fs::create_directory_symlink(roots.sys / "bus" / bus, device / "subsystem");
   }
 
   void AddNode(const std::string& kernelName, const fs::path& target = "/dev/null") {
@@ -96,6 +100,26 @@ TEST_F(DeviceNamespaceTest, ListsPresentPortsOnTheFixedNumbering) {
   EXPECT_EQ(devices[2].path, roots.dev / "ttyACM2");
   EXPECT_EQ(devices[3].name, "COM98");
   EXPECT_EQ(devices[3].path, roots.dev / "ttyAMA1");
+}
+
+// Since Linux 6.5 an 8250 port's device is a serial-base port below its
+// controller; the controller's bus is what tells a placeholder.
+TEST_F(DeviceNamespaceTest, LooksPastSerialBasePortsForPlaceholders) {
+  const fs::path real = AddTty("ttyS0", "serial-base", "pnp0/00:01/00:01:0/00:01:0.0");
+  OnBus(real.parent_path(), "serial-base");
+  OnBus(real.parent_path().parent_path(), "pnp");
+  AddNode("ttyS0");
+  const fs::path placeholder =
+      AddTty("ttyS1", "serial-base", "platform/serial8250/serial8250:0/serial8250:0.1");
+  OnBus(placeholder.parent_path(), "serial-base");
+  OnBus(placeholder.parent_path().parent_path(), "platform");
+  WriteFile(roots.sys / "class" / "tty" / "ttyS1" / "type", "0\n");
+  AddNode("ttyS1");
+  // A board's own UART on the platform bus, with a UART type.
+  AddTty("ttyS2", "platform", "platform/fe650000.serial");
+  WriteFile(roots.sys / "class" / "tty" / "ttyS2" / "type", "4\n");
+  AddNode("ttyS2");
+  EXPECT_THAT(Names(), ElementsAre("COM1", "COM3"));
 }
 
 TEST_F(DeviceNamespaceTest, DescribesUsbPortsByProductAndMaker) {
