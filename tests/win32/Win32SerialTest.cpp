@@ -202,14 +202,17 @@ TEST_P(Win32ReadBoundLineTest, SilentReadEndsWithinTheLimit) {
   EXPECT_EQ(after, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timeouts, Win32ReadBoundLineTest,
-    ::testing::Values(COMMTIMEOUTS{0, 0, 0, 0, 0}, COMMTIMEOUTS{50, 0, 0, 1, 2},
-                      COMMTIMEOUTS{0, 0, 20000, 0, 0}, COMMTIMEOUTS{0, 1000, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<COMMTIMEOUTS>& info) {
-      const char* names[] = {"AllZero", "IntervalOnly", "LongConstant", "LongMultiplier"};
-      return std::string(names[info.index]);
-    });
+std::string TimeoutsCaseName(const ::testing::TestParamInfo<COMMTIMEOUTS>& info) {
+  static const char* const names[] = {"AllZero", "IntervalOnly", "LongConstant", "LongMultiplier"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, Win32ReadBoundLineTest,
+                         ::testing::Values(COMMTIMEOUTS{0, 0, 0, 0, 0},
+                                           COMMTIMEOUTS{50, 0, 0, 1, 2},
+                                           COMMTIMEOUTS{0, 0, 20000, 0, 0},
+                                           COMMTIMEOUTS{0, 1000, 0, 0, 0}),
+                         TimeoutsCaseName);
 
 TEST(Win32Serial, ReadThroughNoHandleDeliversNothing) {
   for (const HANDLE h : {NO_HANDLE, INVALID_HANDLE_VALUE}) {
