@@ -1,0 +1,185 @@
+// ranvel-sim as a program: the port it offers, what the device delivers,
+// how it ends, and the refusals.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "platform/DeviceNamespace.h"
+#include "tools/sim/SimProcess.h"
+#include "tools/sim/UniqueFd.h"
+
+namespace ranvel::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kProgram = RANVEL_SIM_PROGRAM;
+
+class SimulatorProcess : public ::testing::Test {
+ protected:
+  SimulatorProcess() {
+    char pattern[] = "/tmp/ranvel-sim-process-XXXXXX";
+    root = ::mkdtemp(pattern);
+    folder = root / "dosdevices";
+  }
+  ~SimulatorProcess() override { fs::remove_all(root); }
+
+  std::vector<std::string> Args(std::initializer_list<std::string> more) {
+    std::vector<std::string> args{"--runtime-dir", folder.string()};
+    args.insert(args.end(), more);
+    return args;
+  }
+
+  fs::path root, folder;
+};
+
+UniqueFd OpenDevice(const fs::path& device) {
+  return UniqueFd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Reads `fd` until `enough` says so or `limit` passes; what came.
+std::string ReadUntil(int fd, const std::function<bool(const std::string&)>& enough,
+                      std::chrono::milliseconds limit = 10s) {
+  std::string got;
+  const auto deadline = Clock::now() + limit;
+  while (!enough(got) && Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+TEST_F(SimulatorProcess, OffersAPortThatDeliversFramesAndTakesItBackOnSigterm) {
+  SimProcess sim(kProgram, Args({"--seed", "3", "--fail-on-input"}));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  EXPECT_TRUE(std::regex_match(sim.name(), std::regex("COM2[0-5][0-9]")));
+  const fs::path link = folder / sim.name();
+  ASSERT_EQ(fs::read_symlink(link), sim.device());
+  struct stat st {};
+  ASSERT_EQ(::stat(sim.device().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0077, 0u);  // the user's alone
+  const platform::DeviceNamespace names({root / "sys", root / "dev", folder});
+  EXPECT_EQ(names.Resolve(sim.name()), std::optional<fs::path>(sim.device()));
+
+  const UniqueFd device = OpenDevice(sim.device());
+  ASSERT_TRUE(device.valid());
+  static const std::regex frame(R"(Bx: [+-]\d+\.\d{3} By: .* B:  \d+\.\d{3} \r\n)");
+  const std::string got = ReadUntil(device.get(), [](const std::string& s) {
+    const std::size_t start = s.find("Bx");
+    return start != std::string::npos && s.find("\r\n", start) != std::string::npos;
+  });
+  const std::size_t start = got.find("Bx");
+  ASSERT_NE(start, std::string::npos) << got;
+  EXPECT_TRUE(std::regex_match(got.substr(start, got.find("\r\n", start) + 2 - start), frame))
+      << got;
+
+  EXPECT_EQ(sim.Stop(), 0) << sim.errorOutput();
+  EXPECT_FALSE(Exists(link));
+  EXPECT_EQ(sim.bytesReceived(), 0u);
+}
+
+TEST_F(SimulatorProcess, TextIsReplayedExactlyAtTheRate) {
+  SimProcess sim(kProgram, Args({"--name", "COM7", "--rate", "20", "--text", R"(Bx:1.2345 \r\n)"}));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  EXPECT_EQ(sim.name(), "COM7");
+  const UniqueFd device = OpenDevice(sim.device());
+  ::tcflush(device.get(), TCIFLUSH);
+  const std::string got =
+      ReadUntil(device.get(), [](const std::string& s) { return s.size() >= 3 * 12; });
+  ASSERT_GE(got.size(), 36u);
+  // Whatever the first read caught of a line, the lines after it are whole.
+  const std::size_t first = got.find("\r\n") + 2;
+  EXPECT_EQ(got.substr(first, 24), "Bx:1.2345 \r\nBx:1.2345 \r\n");
+}
+
+TEST_F(SimulatorProcess, WritesToTheDeviceAreCountedAndFailTheRun) {
+  SimProcess sim(kProgram, Args({"--silence", "--fail-on-input"}));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  {
+    const UniqueFd device = OpenDevice(sim.device());
+    ASSERT_EQ(::write(device.get(), "hello", 5), 5);
+  }
+  EXPECT_EQ(sim.Stop(), 3);
+  EXPECT_EQ(sim.bytesReceived(), 5u) << sim.errorOutput();
+}
+
+TEST_F(SimulatorProcess, VanishedDeviceHangsUpTheReader) {
+  SimProcess sim(kProgram, Args({"--vanish-after", "0.5"}));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  const UniqueFd device = OpenDevice(sim.device());
+  ASSERT_TRUE(device.valid());
+  short events = 0;
+  const auto deadline = Clock::now() + 10s;
+  while (!(events & POLLHUP) && Clock::now() < deadline) {
+    char buffer[256];
+    while (::read(device.get(), buffer, sizeof buffer) > 0) {
+    }
+    pollfd p{device.get(), POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) events = p.revents;
+  }
+  EXPECT_TRUE(events & POLLHUP);
+  EXPECT_EQ(sim.WaitExit(10s), 0);
+  EXPECT_FALSE(Exists(folder / sim.name()));
+  EXPECT_NE(sim.errorOutput().find("device vanished"), std::string::npos);
+}
+
+TEST_F(SimulatorProcess, CountEndsTheRunByItself) {
+  SimProcess sim(kProgram, Args({"--count", "3", "--rate", "20"}));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  EXPECT_EQ(sim.WaitExit(10s), 0);
+  EXPECT_NE(sim.errorOutput().find("sent 3 frames"), std::string::npos) << sim.errorOutput();
+  EXPECT_FALSE(Exists(folder / sim.name()));
+}
+
+TEST_F(SimulatorProcess, NameInUseIsRefused) {
+  SimProcess first(kProgram, Args({"--name", "COM9", "--silence"}));
+  ASSERT_TRUE(first.started()) << first.error();
+  SimProcess second(kProgram, Args({"--name", "COM9", "--silence"}));
+  EXPECT_FALSE(second.started());
+  EXPECT_EQ(second.WaitExit(10s), 1);
+  EXPECT_NE(second.errorOutput().find("COM9 is in use"), std::string::npos) << second.errorOutput();
+  EXPECT_EQ(fs::read_symlink(folder / "COM9"), first.device());
+}
+
+TEST_F(SimulatorProcess, EndsWithItsParent) {
+  const std::string command = kProgram.string() + " --silence --exit-with-parent --runtime-dir " +
+                              folder.string() + " & exec sleep 60";
+  SimProcess parent("/bin/sh", {"-c", command});
+  ASSERT_TRUE(parent.started()) << parent.error();
+  ASSERT_TRUE(Exists(folder / parent.name()));
+  parent.Stop();
+  const auto deadline = Clock::now() + 10s;
+  while (Exists(folder / parent.name()) && Clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(Exists(folder / parent.name()));
+}
+
+TEST_F(SimulatorProcess, WrongOptionExitsWithTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--frobnicate"}, {"--rate", "0"}, {"--noise", "--nul"}}) {
+    SimProcess sim(kProgram, args);
+    EXPECT_FALSE(sim.started());
+    EXPECT_EQ(sim.WaitExit(10s), 2) << args[0];
+    EXPECT_NE(sim.errorOutput().find("ranvel-sim: "), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+}  // namespace
+}  // namespace ranvel::sim

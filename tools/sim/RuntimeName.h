@@ -1,0 +1,56 @@
+// A COM name offered in the per-user folder of run-time device names: a
+// symbolic link NAME -> device, made atomically (symlink fails on a name in
+// use, so no one else's link is overwritten) and removed when this goes.
+//
+// A name whose link leads nowhere any more (a simulator that was killed,
+// its pseudo-terminal gone) is stale and taken over; a name whose link
+// leads to a device, or that is not a link, is in use.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace ranvel::sim {
+
+// The names tried when none is given: high numbers, clear of the fixed
+// numbering of real ports (COM1-COM128).
+inline constexpr int kFirstFreeNumber = 200;
+inline constexpr int kLastFreeNumber = 255;
+
+// Makes `folder` and its missing parents with mode 0700, and checks that it
+// is private (the user's, writable by nobody else), as the device namespace
+// wants it. The error text, or empty.
+std::string PrepareRuntimeFolder(const std::filesystem::path& folder);
+
+class RuntimeName {
+ public:
+  // Offers `device` as `name`, or as the first free of COM200..COM255 when
+  // `name` is empty. The error text on failure.
+  static std::variant<RuntimeName, std::string> Claim(const std::filesystem::path& folder,
+                                                      std::string_view name,
+                                                      const std::filesystem::path& device);
+
+  ~RuntimeName() { Remove(); }
+  RuntimeName(RuntimeName&& other) noexcept;
+  RuntimeName& operator=(RuntimeName&&) = delete;
+  RuntimeName(const RuntimeName&) = delete;
+  RuntimeName& operator=(const RuntimeName&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::filesystem::path& link() const { return link_; }
+
+  // Takes the name back, if the link still leads to this device.
+  void Remove();
+
+ private:
+  RuntimeName(std::string name, std::filesystem::path link, std::filesystem::path device)
+      : name_(std::move(name)), link_(std::move(link)), device_(std::move(device)) {}
+
+  std::string name_;
+  std::filesystem::path link_;  // empty once removed or moved from
+  std::filesystem::path device_;
+};
+
+}  // namespace ranvel::sim

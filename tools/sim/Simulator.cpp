@@ -1,0 +1,104 @@
+#include "tools/sim/Simulator.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "tools/sim/LinePacer.h"
+
+namespace ranvel::sim {
+
+namespace {
+
+timespec Until(Clock::time_point deadline) {
+  const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// Everything that waits on the master: the program's writes to the device.
+std::uint64_t DrainInput(int master) {
+  std::uint64_t total = 0;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      total += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return total;  // EAGAIN: nothing more for now
+  }
+}
+
+}  // namespace
+
+RunResult Run(PseudoTerminal& terminal, Transmissions& transmissions, const RunPlan& plan,
+              int stopFd) {
+  RunResult result;
+  const Clock::time_point start = Clock::now();
+  const std::chrono::duration<double> period(1.0 / plan.rate);
+  auto periodStart = [&](std::uint64_t k) {
+    return start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(k));
+  };
+  std::optional<Clock::time_point> vanishAt;
+  if (plan.vanishAfter)
+    vanishAt = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(*plan.vanishAfter));
+
+  LinePacer pacer(start);
+  std::uint64_t periods = 0;
+  bool moreToSend = true;
+  // After the last frame the device stays until the end of that frame's
+  // period, so that a reader has the time to take it.
+  std::optional<Clock::time_point> endAt;
+  bool listen = true;
+
+  for (;;) {
+    if (pacer.Idle() && moreToSend) {
+      if (auto next = transmissions.Next()) {
+        pacer.Send(std::move(*next), periodStart(periods++));
+      } else {
+        moreToSend = false;
+        if (periods > 0) endAt = std::max(pacer.LineFreeAt(), periodStart(periods));
+      }
+    }
+    if (endAt && Clock::now() >= *endAt) break;
+
+    std::optional<Clock::time_point> wake = endAt;
+    if (!pacer.Idle()) wake = pacer.NextDue();
+    if (vanishAt && (!wake || *vanishAt < *wake)) wake = vanishAt;
+
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {listen ? terminal.master() : -1, POLLIN, 0}};
+    timespec timeout{};
+    if (wake) timeout = Until(*wake);
+    const int ready = ::ppoll(fds, 2, wake ? &timeout : nullptr, nullptr);
+    if (ready < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) break;
+    if (fds[1].revents & POLLIN) result.bytesReceived += DrainInput(terminal.master());
+    // The slave stays open here, so this does not happen; if it does, stop
+    // listening rather than wake for it again and again.
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) listen = false;
+
+    const Clock::time_point now = Clock::now();
+    if (vanishAt && now >= *vanishAt) {
+      result.vanished = true;
+      break;
+    }
+    const std::string_view due = pacer.TakeDue(now);
+    if (due.empty()) continue;
+    const ssize_t written = ::write(terminal.master(), due.data(), due.size());
+    const std::size_t sent = written > 0 ? static_cast<std::size_t>(written) : 0;
+    result.bytesSent += sent;
+    // A full input queue loses bytes, as a UART overruns when nobody reads.
+    result.bytesDropped += due.size() - sent;
+  }
+  // Whatever came in at the last moment counts too.
+  result.bytesReceived += DrainInput(terminal.master());
+  terminal.Close();
+  return result;
+}
+
+}  // namespace ranvel::sim

@@ -1,0 +1,31 @@
+// The simulator's run: frames out on the line's schedule, whatever the
+// program writes to the instrument counted, until the frames run out, the
+// device vanishes or a signal ends it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tools/sim/PseudoTerminal.h"
+#include "tools/sim/Transmissions.h"
+
+namespace ranvel::sim {
+
+struct RunResult {
+  std::uint64_t bytesReceived = 0;  // written to the instrument by the program
+  std::uint64_t bytesSent = 0;
+  std::uint64_t bytesDropped = 0;  // the device's input queue was full
+  bool vanished = false;
+};
+
+struct RunPlan {
+  double rate = 10;
+  std::optional<double> vanishAfter;  // seconds from the start
+};
+
+// Runs until done. `stopFd` is a signalfd (or any descriptor) whose becoming
+// readable ends the run.
+RunResult Run(PseudoTerminal& terminal, Transmissions& transmissions, const RunPlan& plan,
+              int stopFd);
+
+}  // namespace ranvel::sim

@@ -1,0 +1,116 @@
+// ranvel-sim: the magnetometer on a pseudo-terminal, for trying the program
+// and for its tests without an instrument. See UsageText() in Options.cpp.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "platform/DeviceNamespace.h"
+#include "tools/sim/Options.h"
+#include "tools/sim/PseudoTerminal.h"
+#include "tools/sim/RuntimeName.h"
+#include "tools/sim/Simulator.h"
+#include "tools/sim/Transmissions.h"
+#include "tools/sim/UniqueFd.h"
+
+namespace ranvel::sim {
+namespace {
+
+int Fail(const std::string& message) {
+  std::cerr << "ranvel-sim: " << message << '\n';
+  return kExitFailure;
+}
+
+// The ending signals arrive on a descriptor, so the run's one poll sees
+// them and every clean-up runs on the normal path.
+UniqueFd StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  return UniqueFd(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Main(const std::vector<std::string_view>& args) {
+  const auto parsed = ParseOptions(args);
+  if (const auto* error = std::get_if<OptionError>(&parsed)) {
+    std::cerr << "ranvel-sim: " << error->message << "\nTry 'ranvel-sim --help'.\n";
+    return kExitBadOption;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+
+  std::vector<std::string> lines;
+  if (options.content == Content::kFile) {
+    const auto text = ReadWholeFile(options.file);
+    if (!text) return Fail("cannot read " + options.file.string());
+    lines = SplitLines(*text);
+    if (lines.empty()) return Fail(options.file.string() + " holds no frames");
+  }
+
+  ::signal(SIGPIPE, SIG_IGN);
+  const UniqueFd stop = StopSignals();
+  if (!stop.valid()) return Fail("signalfd failed");
+  if (options.exitWithParent) {
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have gone before the request was made.
+    if (::getppid() != parent) return kExitOk;
+  }
+
+  auto opened = PseudoTerminal::Open();
+  if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
+  PseudoTerminal& terminal = std::get<PseudoTerminal>(opened);
+
+  const std::filesystem::path folder =
+      options.runtimeDir.empty() ? platform::DefaultRuntimeFolder() : options.runtimeDir;
+  if (const std::string problem = PrepareRuntimeFolder(folder); !problem.empty())
+    return Fail(problem);
+  auto claimed = RuntimeName::Claim(folder, options.name, terminal.slavePath());
+  if (auto* error = std::get_if<std::string>(&claimed)) return Fail(*error);
+  RuntimeName& name = std::get<RuntimeName>(claimed);
+
+  std::cout << name.name() << ' ' << terminal.slavePath().string() << std::endl;
+
+  const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+  Transmissions transmissions(options, seed, std::move(lines));
+  const RunResult result =
+      Run(terminal, transmissions, RunPlan{options.rate, options.vanishAfter}, stop.get());
+  // An unplugged device takes its name with it.
+  name.Remove();
+
+  std::cerr << "sent " << transmissions.framesTaken() << " frames, " << result.bytesSent
+            << " bytes";
+  if (result.bytesDropped > 0) std::cerr << " (" << result.bytesDropped << " lost, queue full)";
+  std::cerr << (result.vanished ? "; device vanished" : "") << '\n';
+  std::cerr << "received " << result.bytesReceived << " bytes" << std::endl;
+  if (options.failOnInput && result.bytesReceived > 0) return kExitGotInput;
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace ranvel::sim
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  return ranvel::sim::Main(args);
+}
