@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -75,26 +76,37 @@ void PortComboBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool PortComboBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view() || event->type() != QEvent::KeyPress)
-    return QComboBox::eventFilter(watched, event);
-  const auto& key = static_cast<const QKeyEvent&>(*event);
-  if (Step(key) || TypeLetters(key)) return true;
-  const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-  if (enter && view()->currentIndex().row() == currentIndex()) {
-    // The entry is shown already, picked by the steps that led to it.
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+  if (watched != view() || !key) return QComboBox::eventFilter(watched, event);
+  auto& keyEvent = static_cast<QKeyEvent&>(*event);
+  // The open list takes Enter before it is pressed, as a shortcut.
+  const bool enter = keyEvent.key() == Qt::Key_Return || keyEvent.key() == Qt::Key_Enter;
+  if (enter && HighlightedRow() == currentIndex()) {
+    // Nothing highlighted, or the entry shown already, picked by the steps
+    // that led to it: the list only closes.
     hidePopup();
+    keyEvent.accept();
     return true;
   }
+  if (event->type() == QEvent::KeyPress && (Step(keyEvent) || TypeLetters(keyEvent))) return true;
   return QComboBox::eventFilter(watched, event);
 }
 
 bool PortComboBox::PopupOpen() const { return view()->isVisible(); }
 
+int PortComboBox::HighlightedRow() const {
+  // The view makes its first row current when it takes the focus, without
+  // highlighting it.
+  const QModelIndex current = view()->currentIndex();
+  return current.isValid() && view()->selectionModel()->isSelected(current) ? current.row()
+                                                                            : currentIndex();
+}
+
 bool PortComboBox::Step(const QKeyEvent& event) {
   if (WithCommandModifier(event)) return false;
   const int last = count() - 1;
   const int page = std::max(1, maxVisibleItems() - 1);
-  const int from = PopupOpen() ? view()->currentIndex().row() : currentIndex();
+  const int from = PopupOpen() ? HighlightedRow() : currentIndex();
   int step = 0;
   switch (event.key()) {
     case Qt::Key_Up:

@@ -43,6 +43,8 @@ class PortComboBox final : public QComboBox {
 
  private:
   bool PopupOpen() const;
+  // The row highlighted in the open list; the shown entry when none is.
+  int HighlightedRow() const;
   // A key that moves through the entries; false for any other key.
   bool Step(const QKeyEvent& event);
   // Letters of the type-ahead search; false for any other key.

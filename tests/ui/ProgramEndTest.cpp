@@ -1,0 +1,82 @@
+// How the program ends: closing the main window, in any of its ways and
+// with the information window open or hidden, ends the message loop with 0
+// and releases the device; so do SIGTERM and SIGINT.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+
+#include "acquisition/FrameReader.h"
+#include "port/PortConnection.h"
+#include "tests/ui/WindowsFixture.h"
+#include "ui/ProgramEnd.h"
+#include "ui/TerminationSignals.h"
+
+using namespace ranvel;
+using namespace ranvel::testing;
+
+namespace {
+
+// Runs the message loop as the entry does, starts `end` inside it, and
+// gives the loop's exit code (-1 if the loop did not end by itself).
+int RunUntilEnd(const std::function<void()>& end) {
+  QTimer::singleShot(0, end);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  deadline.start(60000);
+  return QApplication::exec();
+}
+
+}  // namespace
+
+class ProgramEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void closingMainWindowEndsTheProgram_data();
+  void closingMainWindowEndsTheProgram();
+};
+
+void ProgramEndTest::closingMainWindowEndsTheProgram_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<bool>("informShown");
+  for (const char* how : {"Off", "close box", "SIGTERM", "SIGINT"}) {
+    QTest::addRow("%s, information window hidden", how) << QString::fromLatin1(how) << false;
+    QTest::addRow("%s, information window open", how) << QString::fromLatin1(how) << true;
+  }
+}
+
+void ProgramEndTest::closingMainWindowEndsTheProgram() {
+  QFETCH(QString, how);
+  QFETCH(bool, informShown);
+  Windows w;
+  w.fake.AddDevice("COM3");
+  PortName = "COM3";
+  OpenPort();
+  Running = 1;
+  QVERIFY(w.ShowMain());
+  if (informShown) {
+    w.inform->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&*w.inform));
+  }
+  ui::EndProgramWhenClosed(*w.main);
+  const ui::CloseOnTerminationSignals closeOnSignals(*w.main);
+
+  const int code = RunUntilEnd([&] {
+    if (how == "Off") Click(*w.main->bbExit);
+    if (how == "close box") w.main->close();
+    if (how == "SIGTERM") std::raise(SIGTERM);
+    if (how == "SIGINT") std::raise(SIGINT);
+  });
+
+  QCOMPARE(code, 0);
+  QVERIFY(!w.main->isVisible());
+  QCOMPARE(w.fake.OpenHandles(), 0);
+  QCOMPARE(PortHandle, platform::NO_HANDLE);
+}
+
+QTEST_MAIN(ProgramEndTest)
+#include "ProgramEndTest.moc"

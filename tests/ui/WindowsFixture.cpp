@@ -1,0 +1,43 @@
+#include "tests/ui/WindowsFixture.h"
+
+#include <QTest>
+#include <QWindow>
+
+#include "tests/support/LogicFixture.h"
+#include "ui/FormLook.h"
+
+namespace ranvel::testing {
+
+StartState::StartState() { ResetLogicState(); }
+
+StartState::~StartState() { ResetLogicState(); }
+
+bool Windows::ShowMain() {
+  main->show();
+  return QTest::qWaitForWindowActive(&*main);
+}
+
+void Windows::SetDevices(const std::vector<std::string>& names) {
+  fake.names.clear();
+  for (const std::string& name : names) {
+    fake.names += name + '\0';
+    fake.AddDevice(name);
+  }
+  fake.names += '\0';
+}
+
+void Press(QWidget& widget, Qt::Key key) { QTest::keyClick(widget.window()->windowHandle(), key); }
+
+void Type(QWidget& widget, char letter) {
+  QTest::keyClick(widget.window()->windowHandle(), letter);
+}
+
+void Click(QWidget& widget) {
+  QWidget* window = widget.window();
+  const QPoint centre = widget.mapTo(window, widget.rect().center());
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+QString Shown(std::string_view cp1251) { return ui::FromCp1251(cp1251); }
+
+}  // namespace ranvel::testing
