@@ -21,7 +21,8 @@ TEST(ParseOptions, NothingGivenMeansTheUsualInstrument) {
   EXPECT_EQ(o.layout, Layout::kSpaced);
   EXPECT_TRUE(o.name.empty());
   EXPECT_FALSE(o.seed || o.count || o.vanishAfter);
-  EXPECT_FALSE(o.nul || o.midLine || o.burst || o.failOnInput || o.exitWithParent || o.help);
+  EXPECT_FALSE(o.nul || o.midLine || o.burst || o.failOnInput || o.exitWithParent || o.printStart ||
+               o.help);
 }
 
 struct GoodCase {

@@ -108,6 +108,17 @@ TEST_F(SimulatorProcess, TextIsReplayedExactlyAtTheRate) {
   EXPECT_EQ(got.substr(first, 24), "Bx:1.2345 \r\nBx:1.2345 \r\n");
 }
 
+TEST_F(SimulatorProcess, PrintStartTellsWhenTheFirstPeriodBegins) {
+  const auto before = Clock::now();
+  SimProcess sim(kProgram, Args({"--print-start", "--silence"}));
+  ASSERT_TRUE(sim.started()) << sim.error();
+  const std::string line = sim.NextLine();
+  ASSERT_EQ(line.rfind("start ", 0), 0u) << line;
+  const Clock::time_point start{std::chrono::nanoseconds(std::stoll(line.substr(6)))};
+  EXPECT_GT(start, before);
+  EXPECT_LT(start, Clock::now() + 1s);
+}
+
 TEST_F(SimulatorProcess, WritesToTheDeviceAreCountedAndFailTheRun) {
   SimProcess sim(kProgram, Args({"--silence", "--fail-on-input"}));
   ASSERT_TRUE(sim.started()) << sim.error();

@@ -27,6 +27,11 @@ std::size_t BytesInLineTime(std::chrono::nanoseconds elapsed) {
                                   elapsed.count() % kNsNumerator * kNsDenominator / kNsNumerator);
 }
 
+Clock::time_point PeriodStart(Clock::time_point start, double rate, std::uint64_t k) {
+  return start + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(k) / rate));
+}
+
 void LinePacer::Send(std::string bytes, Clock::time_point earliest) {
   bytes_ = std::move(bytes);
   taken_ = 0;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ std::chrono::nanoseconds LineTime(std::size_t bytes);
 
 // How many whole bytes the line carries in `elapsed`.
 std::size_t BytesInLineTime(std::chrono::nanoseconds elapsed);
+
+// When period `k` (from 0) of `rate` a second begins.
+Clock::time_point PeriodStart(Clock::time_point start, double rate, std::uint64_t k);
 
 // One transmission at a time on a steady_clock schedule: it starts at a
 // given moment, or when the line is free again if the previous one is still

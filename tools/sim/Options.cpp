@@ -122,22 +122,25 @@ const std::vector<ValueOption>& ValueOptions() {
 
 // Options without a value; false when `arg` is none of them.
 bool SetFlag(Options& o, std::string_view arg, std::optional<std::string>& error) {
-  if (arg == "--help" || arg == "-h")
-    o.help = true;
-  else if (arg == "--noise")
+  const std::pair<std::string_view, bool Options::*> flags[] = {
+      {"--help", &Options::help},
+      {"-h", &Options::help},
+      {"--nul", &Options::nul},
+      {"--mid-line", &Options::midLine},
+      {"--burst", &Options::burst},
+      {"--fail-on-input", &Options::failOnInput},
+      {"--exit-with-parent", &Options::exitWithParent},
+      {"--print-start", &Options::printStart},
+  };
+  for (const auto& [name, member] : flags) {
+    if (arg != name) continue;
+    o.*member = true;
+    return true;
+  }
+  if (arg == "--noise")
     error = SetContent(o, Content::kNoise);
   else if (arg == "--silence")
     error = SetContent(o, Content::kSilence);
-  else if (arg == "--nul")
-    o.nul = true;
-  else if (arg == "--mid-line")
-    o.midLine = true;
-  else if (arg == "--burst")
-    o.burst = true;
-  else if (arg == "--fail-on-input")
-    o.failOnInput = true;
-  else if (arg == "--exit-with-parent")
-    o.exitWithParent = true;
   else
     return false;
   return true;
@@ -221,6 +224,9 @@ How it sends:
 
 Checks:
   --fail-on-input      exit with 3 when anything was written to the instrument
+  --print-start        a second line of output: "start NS", when the first period
+                       begins on the monotonic clock (CLOCK_MONOTONIC, nanoseconds),
+                       so that a reader can tell when each byte arrived
 
 Exit: 0 done, 1 the port could not be offered, 2 a wrong option, 3 input with
 --fail-on-input. Ctrl-C and SIGTERM end it cleanly.

@@ -43,6 +43,7 @@ struct Options {
   std::optional<std::uint64_t> count;
   bool failOnInput = false;
   bool exitWithParent = false;
+  bool printStart = false;
   bool help = false;
 };
 

@@ -120,6 +120,11 @@ SimProcess::~SimProcess() {
   }
 }
 
+std::string SimProcess::NextLine(std::chrono::milliseconds timeout) {
+  if (!stdout_.valid()) return {};
+  return ReadLine(stdout_.get(), Clock::now() + timeout);
+}
+
 int SimProcess::Stop() {
   if (pid_ <= 0) return -1;
   if (exitCode_) return *exitCode_;

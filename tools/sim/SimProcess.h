@@ -32,6 +32,10 @@ class SimProcess {
   const std::string& error() const { return error_; }
   pid_t pid() const { return pid_; }
 
+  // The next line of its standard output (without the line end); empty if
+  // none comes within `timeout`.
+  std::string NextLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
   // Sends SIGTERM and waits for the exit; gives its code (-1 if killed by
   // another signal or not started).
   int Stop();

@@ -38,11 +38,8 @@ std::uint64_t DrainInput(int master) {
 RunResult Run(PseudoTerminal& terminal, Transmissions& transmissions, const RunPlan& plan,
               int stopFd) {
   RunResult result;
-  const Clock::time_point start = Clock::now();
-  const std::chrono::duration<double> period(1.0 / plan.rate);
-  auto periodStart = [&](std::uint64_t k) {
-    return start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(k));
-  };
+  const Clock::time_point start = plan.start;
+  auto periodStart = [&](std::uint64_t k) { return PeriodStart(start, plan.rate, k); };
   std::optional<Clock::time_point> vanishAt;
   if (plan.vanishAfter)
     vanishAt = start + std::chrono::duration_cast<Clock::duration>(

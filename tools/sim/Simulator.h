@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "tools/sim/LinePacer.h"
 #include "tools/sim/PseudoTerminal.h"
 #include "tools/sim/Transmissions.h"
 
@@ -19,6 +20,7 @@ struct RunResult {
 };
 
 struct RunPlan {
+  Clock::time_point start;  // when the first period begins
   double rate = 10;
   std::optional<double> vanishAfter;  // seconds from the start
 };

@@ -89,12 +89,20 @@ int Main(const std::vector<std::string_view>& args) {
   if (auto* error = std::get_if<std::string>(&claimed)) return Fail(*error);
   RuntimeName& name = std::get<RuntimeName>(claimed);
 
-  std::cout << name.name() << ' ' << terminal.slavePath().string() << std::endl;
+  // A little ahead, so that the first byte is not late already.
+  const Clock::time_point start = Clock::now() + std::chrono::milliseconds(5);
+  std::cout << name.name() << ' ' << terminal.slavePath().string() << '\n';
+  if (options.printStart)
+    std::cout
+        << "start "
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()
+        << '\n';
+  std::cout.flush();
 
   const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
   Transmissions transmissions(options, seed, std::move(lines));
   const RunResult result =
-      Run(terminal, transmissions, RunPlan{options.rate, options.vanishAfter}, stop.get());
+      Run(terminal, transmissions, RunPlan{start, options.rate, options.vanishAfter}, stop.get());
   // An unplugged device takes its name with it.
   name.Remove();
 

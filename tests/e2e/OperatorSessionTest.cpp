@@ -1,0 +1,219 @@
+// The program as an operator uses it, against the simulated instrument on a
+// real pseudo-terminal: the real main window, the real POSIX serial layer
+// and device namespace, ranvel-sim as a separate process. Every simulator
+// counts what the program wrote to the instrument, which must be nothing.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "acquisition/FrameReader.h"
+#include "acquisition/ReadingDisplay.h"
+#include "platform/PosixSerial.h"
+#include "port/PortConnection.h"
+#include "tools/sim/SimProcess.h"
+#include "ui/PortComboBox.h"
+#include "ui/Ranvel_1.h"
+
+namespace ranvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSimulator = RANVEL_SIM_PROGRAM;
+// Two frames a second: a read of 64 bytes then ends by its time-out in the
+// gap after a frame. At higher rates it ends inside the next frame, so the
+// next attempt, and the next poll that follows at once, start inside a frame
+// and fail for a long while.
+const std::string kFrameRate = "2";
+constexpr int kShowsWithinMs = 5000;
+constexpr int kGivesUpWithinMs = 10000;
+
+constexpr char kFrame[] = R"(Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 \r\n)";
+constexpr char kOtherFrame[] = R"(Bx:+21.500 By:-3.250 Bz:+40.125 B: 45.636 \r\n)";
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void ResetProgramState() {
+  ClosePort();
+  PortName.clear();
+  Running = 0;
+  BytesRead = 0;
+  FrameText.clear();
+  ValueBx.clear();
+  ValueBy.clear();
+  ValueBz.clear();
+  ValueB.clear();
+}
+
+}  // namespace
+
+class OperatorSession : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void readingsAreShownAndStopFreesTheDevice();
+  void vanishedInstrumentEndsAcquisition();
+  void noiseShowsError5AndKeepsTheLastReadings();
+
+ private:
+  // A simulator offered in this test's own run-time folder.
+  std::unique_ptr<sim::SimProcess> StartSimulator(std::vector<std::string> args);
+  // Opens the port list and clicks the entry `name`.
+  bool PickPort(const QString& name);
+  void ClickStartStop() { QTest::mouseClick(window_->bRead, Qt::LeftButton); }
+  // Whether another program could open the device `name` now.
+  bool OthersCanOpen(const std::string& name);
+
+  fs::path folder_;
+  platform::DeviceRoots roots_;
+  std::unique_ptr<platform::PosixSerial> serial_;
+  std::unique_ptr<platform::UseSerialBackend> useSerial_;
+  std::unique_ptr<TfRanvel> window_;
+};
+
+void OperatorSession::init() {
+  char pattern[] = "/tmp/ranvel-e2e-XXXXXX";
+  folder_ = ::mkdtemp(pattern);
+  // No present ports: the list holds the simulators alone.
+  roots_ = {folder_ / "sys", folder_ / "dev", folder_ / "dosdevices"};
+  fs::create_directories(roots_.sys);
+  fs::create_directories(roots_.dev);
+  fs::create_directory(roots_.runtime);
+  fs::permissions(roots_.runtime, fs::perms::owner_all);
+  serial_ = std::make_unique<platform::PosixSerial>(roots_);
+  useSerial_ = std::make_unique<platform::UseSerialBackend>(*serial_);
+  ResetProgramState();
+  window_ = std::make_unique<TfRanvel>();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void OperatorSession::cleanup() {
+  if (window_) window_->close();
+  window_.reset();
+  ResetProgramState();
+  useSerial_.reset();
+  serial_.reset();
+  fs::remove_all(folder_);
+}
+
+std::unique_ptr<sim::SimProcess> OperatorSession::StartSimulator(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--runtime-dir", roots_.runtime.string(), "--fail-on-input"});
+  return std::make_unique<sim::SimProcess>(kSimulator, args);
+}
+
+bool OperatorSession::PickPort(const QString& name) {
+  ui::PortComboBox* list = window_->cbPort;
+  list->showPopup();
+  QAbstractItemView* view = list->view();
+  if (!QTest::qWaitFor([&] { return view->isVisible(); }, kShowsWithinMs)) return false;
+  const int row = list->findText(name);
+  if (row < 0) return false;
+  // The open list ignores a button release that comes as soon as it opened
+  // (the release of the click that opened it).
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  const QPoint where = view->visualRect(list->model()->index(row, 0)).center();
+  QTest::mouseMove(view->viewport(), where);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where);
+  return QTest::qWaitFor([&] { return !view->isVisible(); }, kShowsWithinMs) &&
+         list->currentText() == name;
+}
+
+bool OperatorSession::OthersCanOpen(const std::string& name) {
+  platform::PosixSerial other(roots_);
+  const platform::HANDLE handle = other.CreateFileA(
+      ("\\\\.\\" + name).c_str(), platform::GENERIC_READ, 0, nullptr, platform::OPEN_EXISTING,
+      platform::FILE_ATTRIBUTE_NORMAL, platform::NO_HANDLE);
+  if (handle == platform::INVALID_HANDLE_VALUE) return false;
+  other.CloseHandle(handle);
+  return true;
+}
+
+void OperatorSession::readingsAreShownAndStopFreesTheDevice() {
+  const auto instrument = StartSimulator({"--text", kFrame, "--rate", kFrameRate});
+  QVERIFY2(instrument->started(), instrument->error().c_str());
+  const QString name = QString::fromStdString(instrument->name());
+
+  QVERIFY(PickPort(name));
+  QCOMPARE(window_->eReady->text(), Text("Готов ..."));
+  ClickStartStop();
+  QCOMPARE(window_->bRead->text(), Text("СТОП"));
+
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eBx->text(), Text("12.34"), kShowsWithinMs);
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eBy->text(), Text("-5.678"), kShowsWithinMs);
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eBz->text(), Text("+0.005"), kShowsWithinMs);
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eB->text(), Text("13.07"), kShowsWithinMs);
+  QCOMPARE(window_->eReady->text(), Text("Готов ..."));
+  QVERIFY(!OthersCanOpen(instrument->name()));  // held while reading
+
+  ClickStartStop();
+  QCOMPARE(window_->bRead->text(), Text("ПУСК"));
+  QCOMPARE(Running, 0);
+  QVERIFY(OthersCanOpen(instrument->name()));
+
+  QCOMPARE(instrument->Stop(), 0);
+  QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
+}
+
+void OperatorSession::vanishedInstrumentEndsAcquisition() {
+  const auto instrument =
+      StartSimulator({"--text", kOtherFrame, "--rate", kFrameRate, "--vanish-after", "5"});
+  QVERIFY2(instrument->started(), instrument->error().c_str());
+
+  QVERIFY(PickPort(QString::fromStdString(instrument->name())));
+  ClickStartStop();
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eB->text(), Text("45.636"), kShowsWithinMs);
+
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eReady->text(), Text("Ошибка 4"), kGivesUpWithinMs);
+  QCOMPARE(window_->bRead->text(), Text("ПУСК"));
+  QCOMPARE(Running, 0);
+  QCOMPARE(PortHandle, platform::NO_HANDLE);
+  QCOMPARE(window_->eBx->text(), Text("+21.500"));  // the last readings stay
+
+  QCOMPARE(instrument->WaitExit(std::chrono::seconds(10)), std::optional<int>(0));
+  QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
+}
+
+void OperatorSession::noiseShowsError5AndKeepsTheLastReadings() {
+  const auto instrument = StartSimulator({"--text", kFrame, "--rate", kFrameRate});
+  // Ten chunks a second: every read brings some of it.
+  const auto noise = StartSimulator({"--noise"});
+  QVERIFY2(instrument->started(), instrument->error().c_str());
+  QVERIFY2(noise->started(), noise->error().c_str());
+
+  QVERIFY(PickPort(QString::fromStdString(instrument->name())));
+  ClickStartStop();
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eB->text(), Text("13.07"), kShowsWithinMs);
+  ClickStartStop();
+
+  QVERIFY(PickPort(QString::fromStdString(noise->name())));
+  ClickStartStop();
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eReady->text(), Text("Ошибка 5"), kGivesUpWithinMs);
+  // Polls go on: a few more of them change nothing of that.
+  QTest::qWait(1000);
+  QCOMPARE(window_->eReady->text(), Text("Ошибка 5"));
+  QCOMPARE(window_->bRead->text(), Text("СТОП"));
+  QCOMPARE(Running, 1);
+  QCOMPARE(window_->eBx->text(), Text("12.34"));
+  QCOMPARE(window_->eBy->text(), Text("-5.678"));
+  QCOMPARE(window_->eBz->text(), Text("+0.005"));
+  QCOMPARE(window_->eB->text(), Text("13.07"));
+  ClickStartStop();
+
+  QCOMPARE(noise->Stop(), 0);
+  QCOMPARE(instrument->Stop(), 0);
+  QCOMPARE(noise->bytesReceived(), std::optional<unsigned long long>(0));
+  QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
+}
+
+}  // namespace ranvel
+
+QTEST_MAIN(ranvel::OperatorSession)
+#include "OperatorSessionTest.moc"
