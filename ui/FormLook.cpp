@@ -13,6 +13,7 @@
 #include <QStyleOptionButton>
 
 #include "platform/Cp1251.h"
+#include "ui/FormGroupBox.h"
 
 namespace ranvel::ui {
 
@@ -21,8 +22,6 @@ namespace {
 constexpr qreal kFormPointSize = 8.0;
 constexpr qreal kSmallestPointSize = 6.0;
 constexpr qreal kPointStep = 0.25;
-// A group box's title stands this far in from either edge.
-constexpr int kGroupTitleMargin = 8;
 
 // The faces to try in order: the designed one, then faces with nearly its
 // widths (the system's own sans serif is often a good deal wider).
@@ -102,7 +101,7 @@ bool CaptionFits(const QWidget& control) {
   if (const auto* button = qobject_cast<const QPushButton*>(&control))
     return ButtonCaptionFits(*button);
   if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
-    const QSize room(group->width() - 2 * kGroupTitleMargin, group->height());
+    const QSize room(group->width() - 2 * FormGroupBox::kTitleLeft, group->height());
     return Fits(group->fontMetrics(), group->title(), room);
   }
   return true;

@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "ui/ContactDetails.h"
+#include "ui/FormGroupBox.h"
 #include "ui/FormLook.h"
 #include "ui/Pictures.h"
 
@@ -58,8 +59,8 @@ TfInform::TfInform(QWidget* parent) : QDialog(parent, kBorderIcons) {
 TfInform::~TfInform() = default;
 
 void TfInform::CreateRules() {
-  gbRules = ui::Place(new QGroupBox(ui::FromCp1251("Порядок работы:"_cp1251), this), "gbRules", 8,
-                      8, 337, 121);
+  gbRules = ui::Place(new ui::FormGroupBox(ui::FromCp1251("Порядок работы:"_cp1251), this),
+                      "gbRules", 8, 8, 337, 121);
   QGroupBox* g = gbRules;
   lRules00 =
       ui::Place(MakeLabel(g, "Подключить микротесламетр Ranvel к USB-порту компьютера"_cp1251),
@@ -78,8 +79,8 @@ void TfInform::CreateRules() {
 }
 
 void TfInform::CreateErrors() {
-  gbErrors = ui::Place(new QGroupBox(ui::FromCp1251("Коды ошибок:"_cp1251), this), "gbErrors", 8,
-                       136, 337, 105);
+  gbErrors = ui::Place(new ui::FormGroupBox(ui::FromCp1251("Коды ошибок:"_cp1251), this),
+                       "gbErrors", 8, 136, 337, 105);
   QGroupBox* g = gbErrors;
   lError01 = ui::Place(MakeLabel(g, "Ошибка 1: Неверный дескриптор порта"_cp1251), "lError01", 8,
                        16, 201, 13);
@@ -94,7 +95,7 @@ void TfInform::CreateErrors() {
 }
 
 void TfInform::CreateContact() {
-  gbContact = ui::Place(new QGroupBox(ui::FromCp1251("Контактная информация:"_cp1251), this),
+  gbContact = ui::Place(new ui::FormGroupBox(ui::FromCp1251("Контактная информация:"_cp1251), this),
                         "gbContact", 360, 8, 169, 121);
   QGroupBox* g = gbContact;
   // The lines' contents belong to the build, so each line may use the whole
@@ -115,8 +116,8 @@ void TfInform::CreateContact() {
 }
 
 void TfInform::CreateProgram() {
-  gbProgram = ui::Place(new QGroupBox(ui::FromCp1251("О программе:"_cp1251), this), "gbProgram",
-                        360, 136, 169, 57);
+  gbProgram = ui::Place(new ui::FormGroupBox(ui::FromCp1251("О программе:"_cp1251), this),
+                        "gbProgram", 360, 136, 169, 57);
   lPr01 = ui::Place(MakeLabel(gbProgram, "Микротесламетр Ranvel"_cp1251), "lPr01", 8, 16, 121, 13);
   lPr02 = ui::Place(MakeLabel(gbProgram, "Версия 1.0"_cp1251), "lPr02", 8, 32, 55, 13);
 }

@@ -19,6 +19,7 @@
 #include "port/PortDiscovery.h"
 #include "ui/ControlTexts.h"
 #include "ui/ErrorBox.h"
+#include "ui/FormGroupBox.h"
 #include "ui/FormLook.h"
 #include "ui/Inform.h"
 #include "ui/Pictures.h"
@@ -93,7 +94,7 @@ TfRanvel::TfRanvel(QWidget* parent) : QDialog(parent, kBorderIcons) {
 TfRanvel::~TfRanvel() = default;
 
 void TfRanvel::CreateIndicator() {
-  gbIndicator = ui::Place(new QGroupBox(ui::FromCp1251("Магнитная индукция:"_cp1251), this),
+  gbIndicator = ui::Place(new ui::FormGroupBox(ui::FromCp1251("Магнитная индукция:"_cp1251), this),
                           "gbIndicator", 8, 8, 145, 137);
   QGroupBox* g = gbIndicator;
   lBx = ui::Place(MakeLabel(g, "Bx"), "lBx", 8, 32, 12, 13);
@@ -112,8 +113,8 @@ void TfRanvel::CreateIndicator() {
 }
 
 void TfRanvel::CreatePortGroup() {
-  gbCOMport = ui::Place(new QGroupBox(ui::FromCp1251("COM-порт:"_cp1251), this), "gbCOMport", 160,
-                        8, 89, 137);
+  gbCOMport = ui::Place(new ui::FormGroupBox(ui::FromCp1251("COM-порт:"_cp1251), this), "gbCOMport",
+                        160, 8, 89, 137);
   cbPort = ui::Place(new ui::PortComboBox(gbCOMport), "cbPort", 8, 24, 73, 21);
   portEntries_ = std::make_unique<ui::PortListEntries>(*cbPort);
   connect(cbPort, &ui::PortComboBox::droppingDown, this, &TfRanvel::cbPortDropDown);
