@@ -1,0 +1,39 @@
+// The bytes a simulator sends and when each arrives, worked out again from
+// its options, its seed and the moment its first period began: the same
+// transmissions on the same schedule.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/sim/LinePacer.h"
+#include "tools/sim/Options.h"
+
+namespace ranvel::bench {
+
+class ExpectedLine {
+ public:
+  // Everything sent from `start` until `until`.
+  ExpectedLine(const sim::Options& options, std::uint64_t seed, sim::Clock::time_point start,
+               sim::Clock::time_point until);
+
+  // Where `bytes` stand in the stream, looking from `from` on; nothing when
+  // they are not there (lost bytes, or not this stream).
+  std::optional<std::size_t> Find(const std::string& bytes, std::size_t from) const;
+
+  // When the byte at `offset` has arrived.
+  sim::Clock::time_point Arrival(std::size_t offset) const;
+
+ private:
+  struct Transmission {
+    std::size_t offset;
+    sim::Clock::time_point start;
+  };
+  std::string stream_;
+  std::vector<Transmission> transmissions_;
+};
+
+}  // namespace ranvel::bench

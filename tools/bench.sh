@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build/bench) and runs them: acquisition
+# against the simulated instrument at several frame rates, start-up beside a
+# bare Qt window, and CPU while idle and after an unplug. Each prints its
+# figures beside their aims. Takes about three minutes.
+#   tools/bench.sh [--quick]   (--quick: shorter runs, rougher figures)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source tools/packages.sh
+tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}"
+
+acquisition_seconds=10 startup_runs=20 idle_seconds=60 after_seconds=10
+if [[ "${1:-}" == --quick ]]; then
+  acquisition_seconds=3 startup_runs=5 idle_seconds=10 after_seconds=5
+fi
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_TESTS=OFF
+cmake --build build/bench -j "$(nproc)" --target bench_acquisition bench_startup bench_idle
+
+# The same platform on every machine; a display would add its own costs.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
+echo "cores: $(nproc)"
+build/bench/bench/bench_acquisition --seconds "$acquisition_seconds"
+build/bench/bench/bench_startup --runs "$startup_runs"
+build/bench/bench/bench_idle --idle-seconds "$idle_seconds" --after-seconds "$after_seconds"
