@@ -63,11 +63,6 @@ struct RateFigures {
   unsigned long long framesSent = 0;
 };
 
-unsigned long long FramesSent(const std::string& report) {
-  const std::size_t at = report.find("sent ");
-  return at == std::string::npos ? 0 : std::stoull(report.substr(at + 5));
-}
-
 RateFigures RunAtRate(const fs::path& simulator, double rate, std::chrono::seconds length) {
   RateFigures figures;
   char pattern[] = "/tmp/ranvel-bench-XXXXXX";
@@ -150,7 +145,10 @@ RateFigures RunAtRate(const fs::path& simulator, double rate, std::chrono::secon
       Running = 1;
     }
   }
-  figures.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  const Clock::time_point end = Clock::now();
+  figures.seconds = std::chrono::duration<double>(end - begin).count();
+  // One frame a transmission without --burst.
+  figures.framesSent = line.TransmissionsBetween(begin, end);
   figures.cpuSeconds = CpuSeconds() - cpuBefore;
   Running = 0;
   ClosePort();
@@ -158,7 +156,6 @@ RateFigures RunAtRate(const fs::path& simulator, double rate, std::chrono::secon
   if (instrument.Stop() != 0 || instrument.bytesReceived() != 0ull)
     std::fprintf(stderr, "the program wrote to the instrument: %s\n",
                  instrument.errorOutput().c_str());
-  figures.framesSent = FramesSent(instrument.errorOutput());
   fs::remove_all(root);
   return figures;
 }

@@ -30,6 +30,13 @@ std::optional<std::size_t> ExpectedLine::Find(const std::string& bytes, std::siz
   return at;
 }
 
+std::size_t ExpectedLine::TransmissionsBetween(sim::Clock::time_point from,
+                                               sim::Clock::time_point to) const {
+  return static_cast<std::size_t>(
+      std::count_if(transmissions_.begin(), transmissions_.end(),
+                    [&](const Transmission& t) { return t.start >= from && t.start < to; }));
+}
+
 sim::Clock::time_point ExpectedLine::Arrival(std::size_t offset) const {
   auto after =
       std::upper_bound(transmissions_.begin(), transmissions_.end(), offset,

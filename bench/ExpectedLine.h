@@ -24,6 +24,9 @@ class ExpectedLine {
   // they are not there (lost bytes, or not this stream).
   std::optional<std::size_t> Find(const std::string& bytes, std::size_t from) const;
 
+  // How many transmissions began in [from, to).
+  std::size_t TransmissionsBetween(sim::Clock::time_point from, sim::Clock::time_point to) const;
+
   // When the byte at `offset` has arrived.
   sim::Clock::time_point Arrival(std::size_t offset) const;
 

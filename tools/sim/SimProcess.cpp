@@ -49,18 +49,24 @@ std::string ReadLine(int fd, Clock::time_point deadline) {
   return line;
 }
 
-std::string ReadAll(int fd) {
+// Reads `fd` until it closes or `deadline` passes (a grandchild may hold
+// it open longer than the child lives).
+std::string ReadAll(int fd, Clock::time_point deadline) {
   std::string text;
   char buffer[4096];
-  for (;;) {
+  while (Clock::now() < deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-      continue;
-    }
     if (n < 0 && errno == EINTR) continue;
-    return text;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
   }
+  return text;
 }
 
 }  // namespace
@@ -152,7 +158,8 @@ std::optional<int> SimProcess::WaitExit(std::chrono::milliseconds timeout) {
 
 void SimProcess::Collect(int status) {
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (stderrPipe_.valid()) stderr_ += ReadAll(stderrPipe_.get());
+  if (stderrPipe_.valid())
+    stderr_ += ReadAll(stderrPipe_.get(), Clock::now() + std::chrono::seconds(5));
   stderrPipe_.Reset();
   stdout_.Reset();
 }
