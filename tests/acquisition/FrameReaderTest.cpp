@@ -114,6 +114,8 @@ struct FrameCase {
   std::string frame;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class FrameTest : public FrameReaderTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(FrameTest, FirstTwoBytesDecideAndNulCuts) {

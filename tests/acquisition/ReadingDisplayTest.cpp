@@ -27,6 +27,8 @@ struct FrameCase {
   const char* b;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class ShowResultTest : public testing::LogicFixture,
                        public ::testing::WithParamInterface<FrameCase> {};
 
@@ -108,6 +110,8 @@ struct NumberCase {
   const char* text;
   bool number;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class NumberRule : public ::testing::TestWithParam<NumberCase> {};
 

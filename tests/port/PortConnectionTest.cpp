@@ -73,6 +73,8 @@ struct FailureCase {
   bool timeoutsSet;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class PortConnectionFailure : public PortConnectionTest,
                               public ::testing::WithParamInterface<FailureCase> {};
 

@@ -184,6 +184,8 @@ struct EntryCase {
   int next;
 };
 
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
 class NextEntryTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(NextEntryTest, GivesTheNameAndMovesPastItsNul) {
