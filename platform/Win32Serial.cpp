@@ -29,91 +29,57 @@ namespace {
 ::HANDLE ToSystem(HANDLE h) { return reinterpret_cast<::HANDLE>(h); }
 HANDLE FromSystem(::HANDLE h) { return reinterpret_cast<HANDLE>(h); }
 
-::DCB ToSystem(const DCB& d) {
-  ::DCB s{};
-  s.DCBlength = d.DCBlength;
-  s.BaudRate = d.BaudRate;
-  s.fBinary = d.fBinary;
-  s.fParity = d.fParity;
-  s.fOutxCtsFlow = d.fOutxCtsFlow;
-  s.fOutxDsrFlow = d.fOutxDsrFlow;
-  s.fDtrControl = d.fDtrControl;
-  s.fDsrSensitivity = d.fDsrSensitivity;
-  s.fTXContinueOnXoff = d.fTXContinueOnXoff;
-  s.fOutX = d.fOutX;
-  s.fInX = d.fInX;
-  s.fErrorChar = d.fErrorChar;
-  s.fNull = d.fNull;
-  s.fRtsControl = d.fRtsControl;
-  s.fAbortOnError = d.fAbortOnError;
-  s.fDummy2 = d.fDummy2;
-  s.wReserved = d.wReserved;
-  s.XonLim = d.XonLim;
-  s.XoffLim = d.XoffLim;
-  s.ByteSize = d.ByteSize;
-  s.Parity = d.Parity;
-  s.StopBits = d.StopBits;
-  s.XonChar = d.XonChar;
-  s.XoffChar = d.XoffChar;
-  s.ErrorChar = d.ErrorChar;
-  s.EofChar = d.EofChar;
-  s.EvtChar = d.EvtChar;
-  s.wReserved1 = d.wReserved1;
-  return s;
-}
-
-DCB FromSystem(const ::DCB& s) {
-  DCB d;
-  d.DCBlength = s.DCBlength;
-  d.BaudRate = s.BaudRate;
-  d.fBinary = s.fBinary;
-  d.fParity = s.fParity;
-  d.fOutxCtsFlow = s.fOutxCtsFlow;
-  d.fOutxDsrFlow = s.fOutxDsrFlow;
-  d.fDtrControl = s.fDtrControl;
-  d.fDsrSensitivity = s.fDsrSensitivity;
-  d.fTXContinueOnXoff = s.fTXContinueOnXoff;
-  d.fOutX = s.fOutX;
-  d.fInX = s.fInX;
-  d.fErrorChar = s.fErrorChar;
-  d.fNull = s.fNull;
-  d.fRtsControl = s.fRtsControl;
-  d.fAbortOnError = s.fAbortOnError;
-  d.fDummy2 = s.fDummy2;
-  d.wReserved = s.wReserved;
-  d.XonLim = s.XonLim;
-  d.XoffLim = s.XoffLim;
-  d.ByteSize = s.ByteSize;
-  d.Parity = s.Parity;
-  d.StopBits = s.StopBits;
-  d.XonChar = s.XonChar;
-  d.XoffChar = s.XoffChar;
-  d.ErrorChar = s.ErrorChar;
-  d.EofChar = s.EofChar;
-  d.EvtChar = s.EvtChar;
-  d.wReserved1 = s.wReserved1;
-  return d;
-}
-
-::COMMTIMEOUTS ToSystem(const COMMTIMEOUTS& t) {
-  ::COMMTIMEOUTS s{};
-  s.ReadIntervalTimeout = t.ReadIntervalTimeout;
-  s.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
-  s.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
-  s.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
-  s.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
-  return s;
-}
-
-COMMTIMEOUTS FromSystem(const ::COMMTIMEOUTS& s) {
-  COMMTIMEOUTS t;
-  t.ReadIntervalTimeout = s.ReadIntervalTimeout;
-  t.ReadTotalTimeoutMultiplier = s.ReadTotalTimeoutMultiplier;
-  t.ReadTotalTimeoutConstant = s.ReadTotalTimeoutConstant;
-  t.WriteTotalTimeoutMultiplier = s.WriteTotalTimeoutMultiplier;
-  t.WriteTotalTimeoutConstant = s.WriteTotalTimeoutConstant;
+// The layer's records and the system's have the same fields under the same
+// names, so one copy serves both ways.
+template <class To, class From>
+To CopyDcb(const From& f) {
+  To t{};
+  t.DCBlength = f.DCBlength;
+  t.BaudRate = f.BaudRate;
+  t.fBinary = f.fBinary;
+  t.fParity = f.fParity;
+  t.fOutxCtsFlow = f.fOutxCtsFlow;
+  t.fOutxDsrFlow = f.fOutxDsrFlow;
+  t.fDtrControl = f.fDtrControl;
+  t.fDsrSensitivity = f.fDsrSensitivity;
+  t.fTXContinueOnXoff = f.fTXContinueOnXoff;
+  t.fOutX = f.fOutX;
+  t.fInX = f.fInX;
+  t.fErrorChar = f.fErrorChar;
+  t.fNull = f.fNull;
+  t.fRtsControl = f.fRtsControl;
+  t.fAbortOnError = f.fAbortOnError;
+  t.fDummy2 = f.fDummy2;
+  t.wReserved = f.wReserved;
+  t.XonLim = f.XonLim;
+  t.XoffLim = f.XoffLim;
+  t.ByteSize = f.ByteSize;
+  t.Parity = f.Parity;
+  t.StopBits = f.StopBits;
+  t.XonChar = f.XonChar;
+  t.XoffChar = f.XoffChar;
+  t.ErrorChar = f.ErrorChar;
+  t.EofChar = f.EofChar;
+  t.EvtChar = f.EvtChar;
+  t.wReserved1 = f.wReserved1;
   return t;
 }
+
+template <class To, class From>
+To CopyTimeouts(const From& f) {
+  To t{};
+  t.ReadIntervalTimeout = f.ReadIntervalTimeout;
+  t.ReadTotalTimeoutMultiplier = f.ReadTotalTimeoutMultiplier;
+  t.ReadTotalTimeoutConstant = f.ReadTotalTimeoutConstant;
+  t.WriteTotalTimeoutMultiplier = f.WriteTotalTimeoutMultiplier;
+  t.WriteTotalTimeoutConstant = f.WriteTotalTimeoutConstant;
+  return t;
+}
+
+::DCB ToSystem(const DCB& d) { return CopyDcb<::DCB>(d); }
+DCB FromSystem(const ::DCB& s) { return CopyDcb<DCB>(s); }
+::COMMTIMEOUTS ToSystem(const COMMTIMEOUTS& t) { return CopyTimeouts<::COMMTIMEOUTS>(t); }
+COMMTIMEOUTS FromSystem(const ::COMMTIMEOUTS& s) { return CopyTimeouts<COMMTIMEOUTS>(s); }
 
 // The handle's read time-outs, cut for one read when they would let it wait
 // longer than kReadWaitLimitMs, and put back as they were afterwards.
