@@ -19,11 +19,20 @@ struct ReadPlan {
   bool returnAtOnce = false;
   // Return as soon as at least one byte has come.
   bool returnOnFirstBytes = false;
+  // The line time of one character at the handle's rate and format; zero
+  // when it is not known. Once some bytes have come, the read lets the line
+  // carry most of the rest before it looks again, instead of waking for
+  // every byte.
+  std::chrono::nanoseconds characterTime{0};
 
   friend bool operator==(const ReadPlan&, const ReadPlan&) = default;
 };
 
 ReadPlan PlanRead(const COMMTIMEOUTS& timeouts, DWORD bytesToRead);
+
+// The line time of one character (start bit, data bits, parity bit, stop
+// bits) under `line`; zero when its rate is unknown.
+std::chrono::nanoseconds CharacterTime(const DCB& line);
 
 struct ReadOutcome {
   DWORD bytes = 0;

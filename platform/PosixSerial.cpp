@@ -175,8 +175,13 @@ BOOL PosixSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
       (buffer == nullptr && numberOfBytesToRead > 0))
     return Fail(ERROR_INVALID_PARAMETER);
   if (numberOfBytesToRead == 0) return TRUE;
-  const ReadOutcome outcome = ReadAsPlanned(port->device.fd(), buffer, numberOfBytesToRead,
-                                            PlanRead(port->timeouts, numberOfBytesToRead));
+  const int fd = port->device.fd();
+  ReadPlan plan = PlanRead(port->timeouts, numberOfBytesToRead);
+  // The line as it is now, even if changed behind the handle's back; a read
+  // that cannot tell waits for each byte.
+  termios t{};
+  if (::tcgetattr(fd, &t) == 0) plan.characterTime = CharacterTime(LineStateOf(t, port->kept));
+  const ReadOutcome outcome = ReadAsPlanned(fd, buffer, numberOfBytesToRead, plan);
   if (outcome.error != ERROR_SUCCESS) return Fail(outcome.error);
   *numberOfBytesRead = outcome.bytes;
   return TRUE;

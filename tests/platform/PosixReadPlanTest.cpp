@@ -60,5 +60,29 @@ TEST(PlanRead, FollowsTheWindowsTimeoutsWithinTheWaitLimit) {
   }
 }
 
+TEST(CharacterTime, CountsStartDataParityAndStopBitsAtTheRate) {
+  struct Case {
+    DWORD rate;
+    BYTE byteSize, parity, stopBits;
+    std::chrono::nanoseconds time;
+  };
+  const Case cases[] = {
+      {9600, 8, NOPARITY, ONESTOPBIT, std::chrono::nanoseconds(1'041'666)},  // the instrument's
+      {300, 7, EVENPARITY, TWOSTOPBITS, std::chrono::nanoseconds(36'666'666)},
+      {110, 5, MARKPARITY, ONE5STOPBITS, std::chrono::nanoseconds(77'272'727)},
+      {4'000'000, 8, NOPARITY, ONESTOPBIT, std::chrono::nanoseconds(2'500)},
+      {0, 8, NOPARITY, ONESTOPBIT, std::chrono::nanoseconds(0)},  // rate unknown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    DCB line;
+    line.BaudRate = c.rate;
+    line.ByteSize = c.byteSize;
+    line.Parity = c.parity;
+    line.StopBits = c.stopBits;
+    EXPECT_EQ(CharacterTime(line), c.time);
+  }
+}
+
 }  // namespace
 }  // namespace ranvel::platform

@@ -49,6 +49,17 @@ class PosixSerialTest : public ::testing::Test {
 
   HANDLE Open() { return OpenByName(serial, "COM200"); }
 
+  // The instrument's format, 8N1, at `rate`.
+  void SetRate(HANDLE h, DWORD rate) {
+    DCB dcb;
+    ASSERT_TRUE(serial.GetCommState(h, &dcb));
+    dcb.BaudRate = rate;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    ASSERT_TRUE(serial.SetCommState(h, &dcb));
+  }
+
   void SetTimeouts(HANDLE h, COMMTIMEOUTS t) { ASSERT_TRUE(serial.SetCommTimeouts(h, &t)); }
 
   TimedRead Read(HANDLE h, DWORD size) {
@@ -416,6 +427,74 @@ TEST_F(PosixSerialTest, TheIntervalEndsAReadOnceBytesHaveComeAndStopped) {
   const TimedRead r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "abc");
+  EXPECT_LT(r.elapsed, kAtOnce);
+}
+
+// A read waits out most of the line time of the bytes still wanted instead
+// of waking for each one; it must still hand over every byte asked for as
+// soon as the last has come, however they are spread.
+TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome) {
+  struct Case {
+    const char* what;
+    std::size_t pauseAfter;  // bytes sent before the pause
+    std::chrono::milliseconds pause;
+  };
+  const Case cases[] = {
+      {"one after another", 64, 0ms},
+      {"a frame, a pause, the next frame", 40, 150ms},
+      {"one byte, a pause, the rest", 1, 100ms},
+  };
+  std::string all;
+  for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
+  const HANDLE h = Open();
+  SetRate(h, 9600);
+  SetTimeouts(h, kInstrumentTimeouts);  // 420 ms for 64 bytes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread instrument([&] {
+      constexpr auto kByteTime = 1042us;  // 10 bits at 9600 baud
+      const auto start = Clock::now();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        std::this_thread::sleep_until(start + i * kByteTime + (i < c.pauseAfter ? 0ms : c.pause));
+        pty.Send(all.substr(i, 1));
+      }
+    });
+    const TimedRead r = Read(h, 64);
+    instrument.join();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.bytes, all);
+    EXPECT_LT(r.elapsed, kAtOnce);
+  }
+}
+
+// At a slow rate the line time of the bytes still wanted is long; the wait
+// for them still ends with the read's interval and at once on an unplug.
+TEST_F(PosixSerialTest, AtASlowRateTheIntervalStillEndsAReadThatHasBytes) {
+  const HANDLE h = Open();
+  SetRate(h, 300);  // 61 more bytes: 2 s of line time
+  SetTimeouts(h, Timeouts(20, 0, 0));
+  pty.Send("abc");
+  ASSERT_TRUE(pty.WaitForQueued(3));
+  const TimedRead r = Read(h, 64);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.bytes, "abc");
+  EXPECT_LT(r.elapsed, kAtOnce);
+}
+
+TEST_F(PosixSerialTest, AtASlowRateAReadThatHasBytesFailsAtOnceWhenTheDeviceGoes) {
+  const HANDLE h = Open();
+  SetRate(h, 300);
+  SetTimeouts(h, Timeouts(0, 0, 5000));
+  pty.Send("Bx:");
+  ASSERT_TRUE(pty.WaitForQueued(3));
+  std::thread unplug([&] {
+    std::this_thread::sleep_for(50ms);
+    pty.CloseMaster();
+  });
+  const TimedRead r = Read(h, 64);
+  unplug.join();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);
   EXPECT_LT(r.elapsed, kAtOnce);
 }
 
