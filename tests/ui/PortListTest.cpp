@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <chrono>
 #include <memory>
 
+#include "acquisition/FrameReader.h"
 #include "acquisition/StatusTexts.h"
 #include "port/PortConnection.h"
 #include "tests/ui/WindowsFixture.h"
@@ -97,6 +99,7 @@ void PortListTest::dismissingListKeepsPickAndDevice() {
   Press(List(), Qt::Key_Down);
   Press(List(), Qt::Key_Return);
   QCOMPARE(Picked(), QStringLiteral("COM3"));
+  QCOMPARE(Running, 0);  // Enter in the open list is not START
   const platform::HANDLE handle = PortHandle;
 
   OpenList();
@@ -164,6 +167,8 @@ void PortListTest::arrowKeysWithListOpenPickEachStep() {
   QTRY_VERIFY(!View().isVisible());
   QCOMPARE(List().currentText(), QStringLiteral("COM4"));
   QCOMPARE(Opens(), 2);
+  QCOMPARE(Running, 0);
+  QCOMPARE(w->main->bRead->text(), Shown(status::kStart));
 }
 
 void PortListTest::typeAheadTakesFirstMatch_data() {

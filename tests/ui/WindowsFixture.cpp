@@ -1,5 +1,6 @@
 #include "tests/ui/WindowsFixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -26,11 +27,20 @@ void Windows::SetDevices(const std::vector<std::string>& names) {
   fake.names += '\0';
 }
 
-void Press(QWidget& widget, Qt::Key key) { QTest::keyClick(widget.window()->windowHandle(), key); }
+namespace {
 
-void Type(QWidget& widget, char letter) {
-  QTest::keyClick(widget.window()->windowHandle(), letter);
+// Where the keyboard goes: an open popup (the port list) takes the keys,
+// as it does on a desktop; else the widget's window.
+QWindow* KeyTarget(QWidget& widget) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup->windowHandle();
+  return widget.window()->windowHandle();
 }
+
+}  // namespace
+
+void Press(QWidget& widget, Qt::Key key) { QTest::keyClick(KeyTarget(widget), key); }
+
+void Type(QWidget& widget, char letter) { QTest::keyClick(KeyTarget(widget), letter); }
 
 void Click(QWidget& widget) {
   QWidget* window = widget.window();
