@@ -140,7 +140,10 @@ std::vector<DosDevice> DeviceNamespace::List() const {
 
   if (roots_.runtime.empty() || !IsPrivateFolder(roots_.runtime)) return devices;
   std::vector<DosDevice> defined;
-  for (const auto& link : fs::directory_iterator(roots_.runtime, ec)) {
+  // Stepped with an error code: a folder that fails half-way through its
+  // listing must not throw into the window's event handlers.
+  for (fs::directory_iterator it(roots_.runtime, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& link = *it;
     const std::string name = link.path().filename().string();
     // A name that a present port has keeps standing for that port: the
     // hardware numbering is fixed, a stale link must not hide a real port.
