@@ -31,6 +31,8 @@ struct GoodCase {
   std::function<bool(const Options&)> holds;
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
 class GoodOptions : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodOptions, SetWhatTheySay) {
@@ -80,6 +82,8 @@ struct BadCase {
   std::vector<std::string_view> args;
   const char* says;  // part of the message
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadOptions : public ::testing::TestWithParam<BadCase> {};
 
