@@ -441,7 +441,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome)
   };
   const Case cases[] = {
       {"one after another", 64, 0ms},
-      {"a frame, a pause, the next frame", 40, 150ms},
+      {"a frame, a pause, the next frame", 40, 100ms},
       {"one byte, a pause, the rest", 1, 100ms},
   };
   std::string all;
