@@ -30,17 +30,25 @@ std::optional<Pipe> MakePipe() {
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-// Reads `fd` until a line is complete, it closes or `deadline` passes.
-std::string ReadLine(int fd, Clock::time_point deadline) {
-  std::string line;
-  char c = 0;
+// Waits until `fd` is readable (or closed); false when `deadline` passes or
+// the wait fails.
+bool WaitReadable(int fd, Clock::time_point deadline) {
   while (Clock::now() < deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+    return ready > 0;
+  }
+  return false;
+}
+
+// Reads `fd` until a line is complete, it closes or `deadline` passes.
+std::string ReadLine(int fd, Clock::time_point deadline) {
+  std::string line;
+  char c = 0;
+  while (WaitReadable(fd, deadline)) {
     const ssize_t n = ::read(fd, &c, 1);
     if (n <= 0) break;
     if (c == '\n') return line;
@@ -54,13 +62,7 @@ std::string ReadLine(int fd, Clock::time_point deadline) {
 std::string ReadAll(int fd, Clock::time_point deadline) {
   std::string text;
   char buffer[4096];
-  while (Clock::now() < deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
+  while (WaitReadable(fd, deadline)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
