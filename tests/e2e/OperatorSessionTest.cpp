@@ -14,6 +14,7 @@
 #include "acquisition/ReadingDisplay.h"
 #include "platform/PosixSerial.h"
 #include "port/PortConnection.h"
+#include "tests/support/LogicFixture.h"
 #include "tools/sim/SimProcess.h"
 #include "ui/PortComboBox.h"
 #include "ui/Ranvel_1.h"
@@ -37,16 +38,10 @@ constexpr char kOtherFrame[] = R"(Bx:+21.500 By:-3.250 Bz:+40.125 B: 45.636 \r\n
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The device is real here: release it before the state goes back to start.
 void ResetProgramState() {
   ClosePort();
-  PortName.clear();
-  Running = 0;
-  BytesRead = 0;
-  FrameText.clear();
-  ValueBx.clear();
-  ValueBy.clear();
-  ValueBz.clear();
-  ValueB.clear();
+  testing::ResetLogicState();
 }
 
 }  // namespace
