@@ -3,11 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "acquisition/OutputTexts.h"
 #include "acquisition/ReadingDisplay.h"
-#include "acquisition/StatusTexts.h"
 #include "platform/SerialApi.h"
 #include "port/PortConnection.h"
+#include "text/OutputTexts.h"
+#include "text/StatusTexts.h"
 
 namespace ranvel {
 

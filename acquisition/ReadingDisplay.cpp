@@ -1,7 +1,7 @@
 #include "acquisition/ReadingDisplay.h"
 
 #include "acquisition/FrameReader.h"
-#include "acquisition/OutputTexts.h"
+#include "text/OutputTexts.h"
 
 namespace ranvel {
 

@@ -15,13 +15,13 @@
 #include <thread>
 
 #include "acquisition/FrameReader.h"
-#include "acquisition/OutputTexts.h"
-#include "acquisition/StatusTexts.h"
 #include "bench/BenchFigures.h"
 #include "bench/ExpectedLine.h"
 #include "bench/TimedSerial.h"
-#include "platform/PosixSerial.h"
+#include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
+#include "text/OutputTexts.h"
+#include "text/StatusTexts.h"
 #include "tools/sim/SimProcess.h"
 
 namespace ranvel::bench {

@@ -13,7 +13,7 @@
 #include "acquisition/FrameReader.h"
 #include "bench/BenchFigures.h"
 #include "bench/ProgramWindows.h"
-#include "platform/PosixSerial.h"
+#include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
 #include "tools/sim/SimProcess.h"
 #include "ui/Ranvel_1.h"

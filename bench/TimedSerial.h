@@ -73,6 +73,9 @@ class TimedSerial final : public platform::SerialBackend {
                                  void* arguments) override {
     return real_.FormatMessageA(flags, source, id, language, buffer, size, arguments);
   }
+  std::string DescribeDosDevice(std::string_view name) override {
+    return real_.DescribeDosDevice(name);
+  }
 
  private:
   platform::SerialBackend& real_;

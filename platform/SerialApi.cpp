@@ -16,20 +16,6 @@ UseSerialBackend::UseSerialBackend(SerialBackend& backend) : previous_(installed
 
 UseSerialBackend::~UseSerialBackend() { installed = previous_; }
 
-bool operator==(const DCB& a, const DCB& b) {
-  return a.DCBlength == b.DCBlength && a.BaudRate == b.BaudRate && a.fBinary == b.fBinary &&
-         a.fParity == b.fParity && a.fOutxCtsFlow == b.fOutxCtsFlow &&
-         a.fOutxDsrFlow == b.fOutxDsrFlow && a.fDtrControl == b.fDtrControl &&
-         a.fDsrSensitivity == b.fDsrSensitivity && a.fTXContinueOnXoff == b.fTXContinueOnXoff &&
-         a.fOutX == b.fOutX && a.fInX == b.fInX && a.fErrorChar == b.fErrorChar &&
-         a.fNull == b.fNull && a.fRtsControl == b.fRtsControl &&
-         a.fAbortOnError == b.fAbortOnError && a.fDummy2 == b.fDummy2 &&
-         a.wReserved == b.wReserved && a.XonLim == b.XonLim && a.XoffLim == b.XoffLim &&
-         a.ByteSize == b.ByteSize && a.Parity == b.Parity && a.StopBits == b.StopBits &&
-         a.XonChar == b.XonChar && a.XoffChar == b.XoffChar && a.ErrorChar == b.ErrorChar &&
-         a.EofChar == b.EofChar && a.EvtChar == b.EvtChar && a.wReserved1 == b.wReserved1;
-}
-
 HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
                    void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
                    HANDLE templateFile) {
@@ -63,6 +49,10 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      char* buffer, DWORD size, void* arguments) {
   return CurrentSerial().FormatMessageA(flags, source, messageId, languageId, buffer, size,
                                         arguments);
+}
+
+std::string DescribeDosDevice(std::string_view name) {
+  return CurrentSerial().DescribeDosDevice(name);
 }
 
 }  // namespace ranvel::platform

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace ranvel::platform {
 
@@ -76,20 +78,20 @@ inline constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 struct DCB {
   DWORD DCBlength = sizeof(DCB);
   DWORD BaudRate = 0;
-  DWORD fBinary : 1;
-  DWORD fParity : 1;
-  DWORD fOutxCtsFlow : 1;
-  DWORD fOutxDsrFlow : 1;
-  DWORD fDtrControl : 2;
-  DWORD fDsrSensitivity : 1;
-  DWORD fTXContinueOnXoff : 1;
-  DWORD fOutX : 1;
-  DWORD fInX : 1;
-  DWORD fErrorChar : 1;
-  DWORD fNull : 1;
-  DWORD fRtsControl : 2;
-  DWORD fAbortOnError : 1;
-  DWORD fDummy2 : 17;
+  DWORD fBinary : 1 = 0;
+  DWORD fParity : 1 = 0;
+  DWORD fOutxCtsFlow : 1 = 0;
+  DWORD fOutxDsrFlow : 1 = 0;
+  DWORD fDtrControl : 2 = 0;
+  DWORD fDsrSensitivity : 1 = 0;
+  DWORD fTXContinueOnXoff : 1 = 0;
+  DWORD fOutX : 1 = 0;
+  DWORD fInX : 1 = 0;
+  DWORD fErrorChar : 1 = 0;
+  DWORD fNull : 1 = 0;
+  DWORD fRtsControl : 2 = 0;
+  DWORD fAbortOnError : 1 = 0;
+  DWORD fDummy2 : 17 = 0;
   WORD wReserved = 0;
   WORD XonLim = 0;
   WORD XoffLim = 0;
@@ -103,24 +105,8 @@ struct DCB {
   char EvtChar = 0;
   WORD wReserved1 = 0;
 
-  DCB()
-      : fBinary(0),
-        fParity(0),
-        fOutxCtsFlow(0),
-        fOutxDsrFlow(0),
-        fDtrControl(0),
-        fDsrSensitivity(0),
-        fTXContinueOnXoff(0),
-        fOutX(0),
-        fInX(0),
-        fErrorChar(0),
-        fNull(0),
-        fRtsControl(0),
-        fAbortOnError(0),
-        fDummy2(0) {}
+  friend bool operator==(const DCB&, const DCB&) = default;
 };
-
-bool operator==(const DCB& a, const DCB& b);
 
 // Read and write time-outs in milliseconds.
 struct COMMTIMEOUTS {
@@ -156,5 +142,13 @@ DWORD GetLastError();
 void SetLastError(DWORD errorCode);
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                      char* buffer, DWORD size, void* arguments);
+
+// Not a kernel32 call: what the device `name` stands for, for the port
+// list's tool tips, in UTF-8; empty when unknown. On Windows the system's
+// first target for the name ("\Device\Serial0"); on Linux the device's path
+// and, for a USB device, its product and maker, as the latest listing of all
+// names (QueryDosDeviceA with no name) found them, so that describing the
+// entries of one list walks the device namespace no more than listing did.
+std::string DescribeDosDevice(std::string_view name);
 
 }  // namespace ranvel::platform

@@ -3,6 +3,9 @@
 // tests install a fake or a particular backend for a while.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/SerialApi.h"
 
 namespace ranvel::platform {
@@ -29,6 +32,9 @@ class SerialBackend {
   virtual void SetLastError(DWORD errorCode) = 0;
   virtual DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                                char* buffer, DWORD size, void* arguments) = 0;
+
+  // See DescribeDosDevice in SerialApi.h.
+  virtual std::string DescribeDosDevice(std::string_view name) = 0;
 };
 
 // The backend of this build: Win32 on Windows, POSIX elsewhere (chosen by the

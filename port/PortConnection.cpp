@@ -1,7 +1,7 @@
 #include "port/PortConnection.h"
 
-#include "acquisition/OutputTexts.h"
-#include "acquisition/StatusTexts.h"
+#include "text/OutputTexts.h"
+#include "text/StatusTexts.h"
 
 namespace ranvel {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Cp1251.h"
 #include "platform/SerialApi.h"
+#include "text/Cp1251.h"
 
 namespace ranvel {
 

@@ -44,7 +44,7 @@ trap cleanup EXIT
 wineserver -k 2>/dev/null || true
 
 rm -rf "$lines"
-/usr/bin/python3 tests/win32/test_lines.py "$lines" >"$build/test-lines.log" 2>&1 &
+/usr/bin/python3 tests/platform/win32/test_lines.py "$lines" >"$build/test-lines.log" 2>&1 &
 helper_pid=$!
 for _ in $(seq 100); do
   grep -q '^ready' "$build/test-lines.log" 2>/dev/null && break

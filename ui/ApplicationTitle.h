@@ -5,7 +5,7 @@
 #include <QString>
 #include <string_view>
 
-#include "platform/Cp1251.h"
+#include "text/Cp1251.h"
 
 namespace ranvel::ui {
 

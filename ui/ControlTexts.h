@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "acquisition/OutputTexts.h"
+#include "text/OutputTexts.h"
 
 namespace ranvel::ui {
 

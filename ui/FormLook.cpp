@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "platform/Cp1251.h"
+#include "text/Cp1251.h"
 #include "ui/FormGroupBox.h"
 
 namespace ranvel::ui {

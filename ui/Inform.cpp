@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/Cp1251.h"
+#include "text/Cp1251.h"
 #include "ui/ContactDetails.h"
 #include "ui/FormGroupBox.h"
 #include "ui/FormLook.h"

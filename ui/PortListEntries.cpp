@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <utility>
 
-#include "platform/DeviceNamespace.h"
+#include "platform/SerialApi.h"
 #include "ui/FormLook.h"
 
 namespace ranvel::ui {

@@ -12,11 +12,11 @@
 #include <exception>
 
 #include "acquisition/FrameReader.h"
-#include "acquisition/OutputTexts.h"
-#include "acquisition/StatusTexts.h"
-#include "platform/Cp1251.h"
 #include "port/PortConnection.h"
 #include "port/PortDiscovery.h"
+#include "text/Cp1251.h"
+#include "text/OutputTexts.h"
+#include "text/StatusTexts.h"
 #include "ui/ControlTexts.h"
 #include "ui/ErrorBox.h"
 #include "ui/FormGroupBox.h"

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/posix/UniqueFd.h"
 #include "ui/TerminationSignals.h"
 
 namespace ranvel::ui {
@@ -33,18 +34,22 @@ void MakeNonBlockingCloseOnExec(int fd) {
 }  // namespace
 
 struct CloseOnTerminationSignals::Watch {
-  std::array<int, 2> pipe{-1, -1};
+  platform::UniqueFd readEnd;
+  platform::UniqueFd writeEnd;
   std::array<struct sigaction, kSignals.size()> previous{};
   std::unique_ptr<QSocketNotifier> notifier;
 };
 
 CloseOnTerminationSignals::CloseOnTerminationSignals(QWidget& window)
     : watch_(std::make_unique<Watch>()) {
-  if (::pipe(watch_->pipe.data()) != 0) return;
-  for (int fd : watch_->pipe) MakeNonBlockingCloseOnExec(fd);
-  wakeFd = watch_->pipe[1];
+  std::array<int, 2> ends{-1, -1};
+  if (::pipe(ends.data()) != 0) return;
+  watch_->readEnd = platform::UniqueFd(ends[0]);
+  watch_->writeEnd = platform::UniqueFd(ends[1]);
+  for (int fd : ends) MakeNonBlockingCloseOnExec(fd);
+  wakeFd = watch_->writeEnd.get();
 
-  const int readFd = watch_->pipe[0];
+  const int readFd = watch_->readEnd.get();
   watch_->notifier = std::make_unique<QSocketNotifier>(readFd, QSocketNotifier::Read);
   QObject::connect(watch_->notifier.get(), &QSocketNotifier::activated, &window, [readFd, &window] {
     char bytes[16];
@@ -62,12 +67,11 @@ CloseOnTerminationSignals::CloseOnTerminationSignals(QWidget& window)
 }
 
 CloseOnTerminationSignals::~CloseOnTerminationSignals() {
-  if (watch_->pipe[0] < 0) return;
+  if (!watch_->readEnd.valid()) return;
   for (std::size_t i = 0; i < kSignals.size(); ++i)
     sigaction(kSignals[i], &watch_->previous[i], nullptr);
   watch_->notifier.reset();
   wakeFd = -1;
-  for (int fd : watch_->pipe) close(fd);
 }
 
 }  // namespace ranvel::ui

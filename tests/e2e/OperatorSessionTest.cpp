@@ -12,7 +12,7 @@
 
 #include "acquisition/FrameReader.h"
 #include "acquisition/ReadingDisplay.h"
-#include "platform/PosixSerial.h"
+#include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
 #include "tests/support/LogicFixture.h"
 #include "tools/sim/SimProcess.h"

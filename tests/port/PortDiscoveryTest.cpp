@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/Cp1251.h"
 #include "tests/support/LogicFixture.h"
+#include "text/Cp1251.h"
 
 namespace ranvel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FakeSerial.h"
+#include "platform/fake/FakeSerial.h"
 #include "tests/support/RecordingOutput.h"
 
 namespace ranvel::testing {

@@ -1,6 +1,6 @@
 #include "tests/support/RecordingOutput.h"
 
-#include "platform/Cp1251.h"
+#include "text/Cp1251.h"
 
 namespace ranvel::testing {
 

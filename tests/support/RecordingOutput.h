@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/OutputTexts.h"
+#include "text/OutputTexts.h"
 
 namespace ranvel::testing {
 

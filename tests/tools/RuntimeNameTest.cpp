@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "platform/DeviceNamespace.h"
+#include "platform/posix/DeviceNamespace.h"
 #include "tools/sim/PseudoTerminal.h"
 
 namespace ranvel::sim {

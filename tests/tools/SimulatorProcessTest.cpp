@@ -12,9 +12,9 @@
 #include <regex>
 #include <thread>
 
-#include "platform/DeviceNamespace.h"
+#include "platform/posix/DeviceNamespace.h"
+#include "platform/posix/UniqueFd.h"
 #include "tools/sim/SimProcess.h"
-#include "tools/sim/UniqueFd.h"
 
 namespace ranvel::sim {
 namespace {
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::UniqueFd;
 
 const fs::path kProgram = RANVEL_SIM_PROGRAM;
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "acquisition/FrameReader.h"
-#include "acquisition/StatusTexts.h"
 #include "port/PortConnection.h"
 #include "tests/ui/WindowsFixture.h"
+#include "text/StatusTexts.h"
 #include "ui/FormLook.h"
 #include "ui/PortComboBox.h"
 

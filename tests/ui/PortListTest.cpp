@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "acquisition/FrameReader.h"
-#include "acquisition/StatusTexts.h"
 #include "port/PortConnection.h"
 #include "tests/ui/WindowsFixture.h"
+#include "text/StatusTexts.h"
 #include "ui/PortComboBox.h"
 #include "ui/PortListEntries.h"
 

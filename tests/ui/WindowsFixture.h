@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FakeSerial.h"
+#include "platform/fake/FakeSerial.h"
 #include "ui/FormObject.h"
 #include "ui/Inform.h"
 #include "ui/Ranvel_1.h"

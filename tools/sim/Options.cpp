@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/DeviceNamespace.h"
+#include "platform/posix/RuntimeNames.h"
 #include "tools/sim/EscapedText.h"
 
 namespace ranvel::sim {

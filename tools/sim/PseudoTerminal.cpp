@@ -10,6 +10,8 @@
 
 namespace ranvel::sim {
 
+using platform::UniqueFd;
+
 namespace {
 
 std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "tools/sim/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace ranvel::sim {
 
@@ -26,11 +26,12 @@ class PseudoTerminal {
   void Close();
 
  private:
-  PseudoTerminal(UniqueFd master, UniqueFd slave, std::filesystem::path slavePath)
+  PseudoTerminal(platform::UniqueFd master, platform::UniqueFd slave,
+                 std::filesystem::path slavePath)
       : master_(std::move(master)), slave_(std::move(slave)), slavePath_(std::move(slavePath)) {}
 
-  UniqueFd master_;
-  UniqueFd slave_;
+  platform::UniqueFd master_;
+  platform::UniqueFd slave_;
   std::filesystem::path slavePath_;
 };
 

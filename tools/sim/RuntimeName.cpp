@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/RuntimeNames.h"
+
 namespace ranvel::sim {
 
 namespace fs = std::filesystem;
@@ -47,14 +49,7 @@ std::string PrepareRuntimeFolder(const fs::path& folder) {
     if (::mkdir(partial.c_str(), S_IRWXU) != 0 && errno != EEXIST)
       return partial.string() + ": " + std::strerror(errno);
   }
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return folder.string() + ": " + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return folder.string() + " is not a folder";
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return folder.string() +
-           " must belong to this user and be writable by nobody else; names in it are not used "
-           "otherwise";
-  return {};
+  return platform::RuntimeFolderProblem(folder);
 }
 
 std::variant<RuntimeName, std::string> RuntimeName::Claim(const fs::path& folder,

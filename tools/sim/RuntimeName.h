@@ -19,9 +19,9 @@ namespace ranvel::sim {
 inline constexpr int kFirstFreeNumber = 200;
 inline constexpr int kLastFreeNumber = 255;
 
-// Makes `folder` and its missing parents with mode 0700, and checks that it
-// is private (the user's, writable by nobody else), as the device namespace
-// wants it. The error text, or empty.
+// Makes `folder` and its missing parents with mode 0700, and checks that its
+// names count for the device namespace (RuntimeFolderProblem). The error
+// text, or empty.
 std::string PrepareRuntimeFolder(const std::filesystem::path& folder);
 
 class RuntimeName {
@@ -39,7 +39,6 @@ class RuntimeName {
   RuntimeName& operator=(const RuntimeName&) = delete;
 
   const std::string& name() const { return name_; }
-  const std::filesystem::path& link() const { return link_; }
 
   // Takes the name back, if the link still leads to this device.
   void Remove();

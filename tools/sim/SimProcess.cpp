@@ -15,6 +15,8 @@ extern char** environ;
 
 namespace ranvel::sim {
 
+using platform::UniqueFd;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace ranvel::sim {
 
@@ -52,8 +52,8 @@ class SimProcess {
   void Collect(int status);
 
   pid_t pid_ = -1;
-  UniqueFd stdout_;
-  UniqueFd stderrPipe_;
+  platform::UniqueFd stdout_;
+  platform::UniqueFd stderrPipe_;
   std::string name_;
   std::filesystem::path device_;
   std::string error_;

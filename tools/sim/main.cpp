@@ -11,15 +11,17 @@
 #include <random>
 #include <sstream>
 
-#include "platform/DeviceNamespace.h"
+#include "platform/posix/RuntimeNames.h"
+#include "platform/posix/UniqueFd.h"
 #include "tools/sim/Options.h"
 #include "tools/sim/PseudoTerminal.h"
 #include "tools/sim/RuntimeName.h"
 #include "tools/sim/Simulator.h"
 #include "tools/sim/Transmissions.h"
-#include "tools/sim/UniqueFd.h"
 
 namespace ranvel::sim {
+
+using platform::UniqueFd;
 namespace {
 
 int Fail(const std::string& message) {

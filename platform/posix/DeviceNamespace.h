@@ -1,0 +1,59 @@
+// The device namespace on Linux: which MS-DOS device names (COM1, COM33, ...)
+// exist and which device each stands for. Names of serial ports that are
+// present come from one fixed numbering; names defined at run time are
+// symbolic links NAME -> device in a per-user runtime folder.
+//
+// Numbering: COM1-COM32 = /dev/ttyS0-31, COM33-COM64 = /dev/ttyUSB0-31,
+// COM65-COM96 = /dev/ttyACM0-31, COM97-COM128 = /dev/ttyAMA0-31. A port is
+// present when sysfs knows it (ttyS placeholders on the platform bus left
+// out) and its device node exists; nothing is opened to find out.
+//
+// Run-time names are plain names whose link leads to a character device, in
+// a folder that counts (see RuntimeNames.h). A run-time name that a present
+// port already has is ignored: the port keeps its number.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/RuntimeNames.h"
+
+namespace ranvel::platform {
+
+// Where the namespace looks; the program uses the real roots, tests build a
+// tree in a temporary folder.
+struct DeviceRoots {
+  std::filesystem::path sys = "/sys";
+  std::filesystem::path dev = "/dev";
+  std::filesystem::path runtime;  // the run-time names' folder; empty: none
+};
+
+// The real roots with the default runtime folder.
+DeviceRoots DefaultDeviceRoots();
+
+struct DosDevice {
+  std::string name;            // "COM33"
+  std::filesystem::path path;  // "/dev/ttyUSB0"
+  std::string description;     // "/dev/ttyUSB0 — FT232R USB UART (FTDI)", UTF-8
+};
+
+class DeviceNamespace {
+ public:
+  explicit DeviceNamespace(DeviceRoots roots);
+
+  // Every name, present serial ports by kind and number, then run-time
+  // names in name order.
+  std::vector<DosDevice> List() const;
+
+  // The device that `name` stands for; nothing for a name the namespace
+  // does not hold.
+  std::optional<std::filesystem::path> Resolve(std::string_view name) const;
+
+ private:
+  DeviceRoots roots_;
+};
+
+}  // namespace ranvel::platform

@@ -1,0 +1,128 @@
+#include "platform/posix/PosixRead.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#include "platform/ReadTimeouts.h"
+#include "platform/posix/PosixErrors.h"
+
+namespace ranvel::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// The acquisition poll counts on every read ending within about half a
+// second. Time-outs that were never set (all zero: "wait for every byte" on
+// Windows) or that are long would otherwise hold the program's only thread
+// without bound on a silent line, so every read ends at this limit.
+constexpr milliseconds kWaitLimit{kReadWaitLimitMs};
+
+milliseconds Capped(std::uint64_t ms) {
+  return milliseconds(std::min<std::uint64_t>(ms, kWaitLimit.count()));
+}
+
+// What is left of a wait for ppoll(), to the nanosecond, so that a wait
+// ends at its deadline rather than up to a millisecond after it.
+timespec PollTimeout(Clock::duration left) {
+  const auto wait = std::clamp<Clock::duration>(left, Clock::duration::zero(), kWaitLimit);
+  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  return {static_cast<std::time_t>(whole.count()),
+          static_cast<long>(nanoseconds(wait - whole).count())};
+}
+
+// The line time of `count` characters, or `bound` when that is shorter.
+Clock::duration LineTime(nanoseconds character, DWORD count, Clock::duration bound) {
+  if (character <= nanoseconds::zero() || count == 0) return Clock::duration::zero();
+  if (static_cast<std::int64_t>(count) >= bound / character) return bound;
+  return character * count;
+}
+
+ReadOutcome Gone() { return {0, ERROR_DEVICE_NOT_CONNECTED}; }
+
+ReadOutcome Failed(int error) { return {0, ErrorFromErrno(error)}; }
+
+}  // namespace
+
+ReadPlan PlanRead(const COMMTIMEOUTS& t, DWORD bytesToRead) {
+  const ReadWait wait = ReadWaitOf(t, bytesToRead);
+  ReadPlan plan;
+  if (wait.returnAtOnce) {
+    plan.returnAtOnce = true;
+    return plan;
+  }
+  plan.returnOnFirstBytes = wait.returnOnFirstBytes;
+  if (wait.total) plan.total = Capped(*wait.total);
+  if (wait.interval) plan.interval = milliseconds(*wait.interval);
+  return plan;
+}
+
+nanoseconds CharacterTime(const DCB& line) {
+  if (line.BaudRate == 0) return nanoseconds::zero();
+  // Counted in half bits for one and a half stop bits.
+  const unsigned stopHalfBits = line.StopBits == ONESTOPBIT     ? 2
+                                : line.StopBits == ONE5STOPBITS ? 3
+                                                                : 4;
+  const std::uint64_t halfBits =
+      2u * (1u + line.ByteSize + (line.Parity != NOPARITY ? 1u : 0u)) + stopHalfBits;
+  return nanoseconds(halfBits * 1'000'000'000u / (2u * std::uint64_t{line.BaudRate}));
+}
+
+ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  const auto deadline = Clock::now() + plan.total;
+  DWORD got = 0;
+  Clock::time_point lastByte;
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes + got, size - got);
+    if (n > 0) {
+      got += static_cast<DWORD>(n);
+      lastByte = Clock::now();
+      if (plan.returnOnFirstBytes) break;
+      continue;
+    }
+    if (n == 0) return Gone();  // the line hung up
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN) return Failed(error);
+
+    if (plan.returnAtOnce) break;
+    auto until = deadline;
+    if (got > 0 && plan.interval) until = std::min(until, lastByte + *plan.interval);
+    const auto now = Clock::now();
+    if (until <= now) break;
+
+    // Once bytes flow, the last of those still wanted cannot come before the
+    // line has carried all the others: sleep that long (within the read's own
+    // limits) rather than wake for each byte, then read what has come.
+    // Asking for no events still ends the wait at once on a hang-up or an
+    // error, so an unplug is seen as soon as with POLLIN.
+    short events = POLLIN;
+    if (got > 0) {
+      const auto line = LineTime(plan.characterTime, size - got - 1, until - now);
+      if (line > Clock::duration::zero()) {
+        events = 0;
+        until = now + line;
+      }
+    }
+    pollfd p{fd, events, 0};
+    const timespec timeout = PollTimeout(until - now);
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0) {
+      const int pollError = errno;
+      if (pollError == EINTR) continue;
+      return Failed(pollError);
+    }
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Gone();
+  }
+  return {got, ERROR_SUCCESS};
+}
+
+}  // namespace ranvel::platform

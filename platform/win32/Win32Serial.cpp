@@ -1,0 +1,215 @@
+// The serial layer on Windows: every operation is the kernel32 call of the
+// same name with the caller's arguments; only handles and records are turned
+// between the layer's types and the system's. One addition: the bound on
+// every read (ReadFile below), by the rules of ReadTimeouts.h.
+//
+// The layer's headers come first. They name constants as the system does
+// (TRUE, ERROR_SUCCESS, INVALID_HANDLE_VALUE, ...), which <windows.h> then
+// defines as macros; so after it this file names nothing of the layer's by
+// those words, and the system's own types are written with a leading ::.
+#include "platform/ReadTimeouts.h"
+#include "platform/SerialBackend.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // libstdc++ may have defined it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdarg>
+#include <string>
+
+namespace ranvel::platform {
+
+namespace {
+
+// The layer's handle is the system's, held as an integer: 0 is none and -1
+// is the invalid-handle value on both sides.
+::HANDLE ToSystem(HANDLE h) { return reinterpret_cast<::HANDLE>(h); }
+HANDLE FromSystem(::HANDLE h) { return reinterpret_cast<HANDLE>(h); }
+
+// The layer's records and the system's have the same fields under the same
+// names, so one copy serves both ways.
+template <class To, class From>
+To CopyDcb(const From& f) {
+  To t{};
+  t.DCBlength = f.DCBlength;
+  t.BaudRate = f.BaudRate;
+  t.fBinary = f.fBinary;
+  t.fParity = f.fParity;
+  t.fOutxCtsFlow = f.fOutxCtsFlow;
+  t.fOutxDsrFlow = f.fOutxDsrFlow;
+  t.fDtrControl = f.fDtrControl;
+  t.fDsrSensitivity = f.fDsrSensitivity;
+  t.fTXContinueOnXoff = f.fTXContinueOnXoff;
+  t.fOutX = f.fOutX;
+  t.fInX = f.fInX;
+  t.fErrorChar = f.fErrorChar;
+  t.fNull = f.fNull;
+  t.fRtsControl = f.fRtsControl;
+  t.fAbortOnError = f.fAbortOnError;
+  t.fDummy2 = f.fDummy2;
+  t.wReserved = f.wReserved;
+  t.XonLim = f.XonLim;
+  t.XoffLim = f.XoffLim;
+  t.ByteSize = f.ByteSize;
+  t.Parity = f.Parity;
+  t.StopBits = f.StopBits;
+  t.XonChar = f.XonChar;
+  t.XoffChar = f.XoffChar;
+  t.ErrorChar = f.ErrorChar;
+  t.EofChar = f.EofChar;
+  t.EvtChar = f.EvtChar;
+  t.wReserved1 = f.wReserved1;
+  return t;
+}
+
+template <class To, class From>
+To CopyTimeouts(const From& f) {
+  To t{};
+  t.ReadIntervalTimeout = f.ReadIntervalTimeout;
+  t.ReadTotalTimeoutMultiplier = f.ReadTotalTimeoutMultiplier;
+  t.ReadTotalTimeoutConstant = f.ReadTotalTimeoutConstant;
+  t.WriteTotalTimeoutMultiplier = f.WriteTotalTimeoutMultiplier;
+  t.WriteTotalTimeoutConstant = f.WriteTotalTimeoutConstant;
+  return t;
+}
+
+::DCB ToSystem(const DCB& d) { return CopyDcb<::DCB>(d); }
+DCB FromSystem(const ::DCB& s) { return CopyDcb<DCB>(s); }
+::COMMTIMEOUTS ToSystem(const COMMTIMEOUTS& t) { return CopyTimeouts<::COMMTIMEOUTS>(t); }
+COMMTIMEOUTS FromSystem(const ::COMMTIMEOUTS& s) { return CopyTimeouts<COMMTIMEOUTS>(s); }
+
+// The handle's read time-outs, cut for one read when they would let it wait
+// longer than kReadWaitLimitMs, and put back as they were afterwards.
+// Reading them before every read (rather than remembering what was set)
+// also bounds a handle whose time-outs were never set through this layer.
+class BoundedRead {
+ public:
+  BoundedRead(::HANDLE file, DWORD count) : file_(file) {
+    if (!::GetCommTimeouts(file_, &own_)) return;
+    const COMMTIMEOUTS bounded = BoundedReadTimeouts(FromSystem(own_), count);
+    if (bounded == FromSystem(own_)) {
+      bounded_ = true;
+      return;
+    }
+    ::COMMTIMEOUTS cut = ToSystem(bounded);
+    changed_ = ::SetCommTimeouts(file_, &cut) != 0;
+    bounded_ = changed_;
+  }
+
+  ~BoundedRead() {
+    if (!changed_) return;
+    // The caller asks GetLastError about the read, not about the restore.
+    const ::DWORD error = ::GetLastError();
+    ::SetCommTimeouts(file_, &own_);
+    ::SetLastError(error);
+  }
+
+  BoundedRead(const BoundedRead&) = delete;
+  BoundedRead& operator=(const BoundedRead&) = delete;
+
+  // False when the time-outs could be neither read nor cut: the read must
+  // not be started, since nothing would stop it.
+  bool bounded() const { return bounded_; }
+
+ private:
+  ::HANDLE file_;
+  ::COMMTIMEOUTS own_{};
+  bool bounded_ = false;
+  bool changed_ = false;
+};
+
+class Win32Serial final : public SerialBackend {
+ public:
+  HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
+                     void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
+                     HANDLE templateFile) override {
+    return FromSystem(::CreateFileA(fileName, desiredAccess, shareMode,
+                                    static_cast<::LPSECURITY_ATTRIBUTES>(securityAttributes),
+                                    creationDisposition, flagsAndAttributes,
+                                    ToSystem(templateFile)));
+  }
+
+  BOOL GetCommState(HANDLE file, DCB* dcb) override {
+    ::DCB s{};
+    s.DCBlength = sizeof(s);
+    const ::BOOL ok = ::GetCommState(ToSystem(file), &s);
+    if (ok) *dcb = FromSystem(s);
+    return ok;
+  }
+
+  BOOL SetCommState(HANDLE file, DCB* dcb) override {
+    ::DCB s = ToSystem(*dcb);
+    return ::SetCommState(ToSystem(file), &s);
+  }
+
+  BOOL SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) override {
+    return ::SetupComm(ToSystem(file), inQueue, outQueue);
+  }
+
+  BOOL GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) override {
+    ::COMMTIMEOUTS s{};
+    const ::BOOL ok = ::GetCommTimeouts(ToSystem(file), &s);
+    if (ok) *timeouts = FromSystem(s);
+    return ok;
+  }
+
+  BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) override {
+    ::COMMTIMEOUTS s = ToSystem(*timeouts);
+    return ::SetCommTimeouts(ToSystem(file), &s);
+  }
+
+  BOOL PurgeComm(HANDLE file, DWORD flags) override { return ::PurgeComm(ToSystem(file), flags); }
+
+  // A read that cannot be bounded fails with 0 bytes and the error of the
+  // time-out call that failed, instead of waiting perhaps for ever.
+  BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
+                void* overlapped) override {
+    if (numberOfBytesRead != nullptr) *numberOfBytesRead = 0;
+    const BoundedRead bound(ToSystem(file), numberOfBytesToRead);
+    if (!bound.bounded()) return 0;
+    ::DWORD count = 0;
+    const ::BOOL ok = ::ReadFile(ToSystem(file), buffer, numberOfBytesToRead,
+                                 numberOfBytesRead != nullptr ? &count : nullptr,
+                                 static_cast<::LPOVERLAPPED>(overlapped));
+    if (numberOfBytesRead != nullptr) *numberOfBytesRead = count;
+    return ok;
+  }
+
+  BOOL CloseHandle(HANDLE object) override { return ::CloseHandle(ToSystem(object)); }
+
+  DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) override {
+    return ::QueryDosDeviceA(deviceName, targetPath, max);
+  }
+
+  DWORD GetLastError() override { return ::GetLastError(); }
+
+  void SetLastError(DWORD errorCode) override { ::SetLastError(errorCode); }
+
+  DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                       char* buffer, DWORD size, void* arguments) override {
+    return ::FormatMessageA(flags, source, messageId, languageId, buffer, size,
+                            static_cast<va_list*>(arguments));
+  }
+
+  // The first target that the system gives for `name` ("\Device\Serial0").
+  std::string DescribeDosDevice(std::string_view name) override {
+    if (name.empty()) return {};
+    constexpr ::DWORD kTargetSize = 1024;
+    const std::string device(name);
+    std::string target(kTargetSize, '\0');
+    if (::QueryDosDeviceA(device.c_str(), target.data(), kTargetSize) == 0) return {};
+    target.resize(target.find('\0'));
+    return target;
+  }
+};
+
+}  // namespace
+
+SerialBackend& NativeSerial() {
+  static Win32Serial backend;
+  return backend;
+}
+
+}  // namespace ranvel::platform

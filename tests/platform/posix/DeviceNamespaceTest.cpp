@@ -1,0 +1,294 @@
+// The device namespace on a fake /sys and /dev in a temporary folder, and
+// the name query and message texts of the POSIX serial layer on top of it.
+#include "platform/posix/DeviceNamespace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/posix/PosixSerial.h"
+#include "tests/platform/posix/PosixTestSupport.h"
+
+namespace ranvel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+// A sysfs and a /dev of our own; device nodes are links to real character
+// devices, since making nodes takes privileges.
+class DeviceNamespaceTest : public ::testing::Test {
+ protected:
+  DeviceNamespaceTest() : roots(testing::EmptyRoots(folder.path())) {}
+
+  // A tty that sysfs knows, its device on `bus`, below `devicePath`
+  // (relative to <sys>/devices).
+  fs::path AddTty(const std::string& kernelName, const std::string& bus,
+                  const fs::path& devicePath) {
+    const fs::path device = roots.sys / "devices" / devicePath;
+    OnBus(device, bus);
+    const fs::path entry = roots.sys / "class" / "tty" / kernelName;
+    fs::create_directories(entry);
+    fs::create_directory_symlink(device, entry / "device");
+    return device;
+  }
+
+  void OnBus(const fs::path& device, const std::string& bus) {
+    fs::create_directories(device);
+    fs::create_directories(roots.sys / "bus" / bus);
+    fs::create_directory_symlink(roots.sys / "bus" / bus, device / "subsystem");
+  }
+
+  void AddNode(const std::string& kernelName, const fs::path& target = "/dev/null") {
+    fs::create_symlink(target, roots.dev / kernelName);
+  }
+
+  // A present port of each kind, a placeholder, and a port without a node.
+  void AddPorts() {
+    AddTty("ttyS0", "pnp", "pnp0/00:01");
+    AddNode("ttyS0");
+    AddTty("ttyS1", "platform", "platform/serial8250/tty/ttyS1");
+    AddNode("ttyS1");
+    AddTty("ttyS3", "pnp", "pnp0/00:03");  // no node in <dev>
+    const fs::path usb = AddTty("ttyUSB0", "usb-serial", "usb1/1-1/1-1:1.0/ttyUSB0");
+    WriteFile(usb.parent_path().parent_path() / "idVendor", "0403\n");
+    WriteFile(usb.parent_path().parent_path() / "product", "FT232R USB UART\n");
+    WriteFile(usb.parent_path().parent_path() / "manufacturer", "FTDI\n");
+    AddNode("ttyUSB0");
+    AddTty("ttyACM2", "usb", "usb1/1-2/1-2:1.0");
+    AddNode("ttyACM2");
+    AddTty("ttyAMA1", "amba", "amba/fe201000.serial");
+    AddNode("ttyAMA1");
+    AddTty("ttyX9", "pnp", "pnp0/00:09");  // a kind outside the numbering
+    AddNode("ttyX9");
+  }
+
+  void Link(const std::string& name, const fs::path& target) {
+    fs::create_symlink(target, roots.runtime / name);
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const DosDevice& d : DeviceNamespace(roots).List()) names.push_back(d.name);
+    return names;
+  }
+
+  testing::TempFolder folder;
+  DeviceRoots roots;
+  testing::Pty pty;
+};
+
+TEST_F(DeviceNamespaceTest, ListsPresentPortsOnTheFixedNumbering) {
+  AddPorts();
+  const auto devices = DeviceNamespace(roots).List();
+  ASSERT_EQ(devices.size(), 4u);
+  EXPECT_EQ(devices[0].name, "COM1");
+  EXPECT_EQ(devices[0].path, roots.dev / "ttyS0");
+  EXPECT_EQ(devices[1].name, "COM33");
+  EXPECT_EQ(devices[1].path, roots.dev / "ttyUSB0");
+  EXPECT_EQ(devices[2].name, "COM67");
+  EXPECT_EQ(devices[2].path, roots.dev / "ttyACM2");
+  EXPECT_EQ(devices[3].name, "COM98");
+  EXPECT_EQ(devices[3].path, roots.dev / "ttyAMA1");
+}
+
+// Since Linux 6.5 an 8250 port's device is a serial-base port below its
+// controller; the controller's bus is what tells a placeholder.
+TEST_F(DeviceNamespaceTest, LooksPastSerialBasePortsForPlaceholders) {
+  const fs::path real = AddTty("ttyS0", "serial-base", "pnp0/00:01/00:01:0/00:01:0.0");
+  OnBus(real.parent_path(), "serial-base");
+  OnBus(real.parent_path().parent_path(), "pnp");
+  AddNode("ttyS0");
+  const fs::path placeholder =
+      AddTty("ttyS1", "serial-base", "platform/serial8250/serial8250:0/serial8250:0.1");
+  OnBus(placeholder.parent_path(), "serial-base");
+  OnBus(placeholder.parent_path().parent_path(), "platform");
+  WriteFile(roots.sys / "class" / "tty" / "ttyS1" / "type", "0\n");
+  AddNode("ttyS1");
+  // A board's own UART on the platform bus, with a UART type.
+  AddTty("ttyS2", "platform", "platform/fe650000.serial");
+  WriteFile(roots.sys / "class" / "tty" / "ttyS2" / "type", "4\n");
+  AddNode("ttyS2");
+  EXPECT_THAT(Names(), ElementsAre("COM1", "COM3"));
+}
+
+TEST_F(DeviceNamespaceTest, DescribesUsbPortsByProductAndMaker) {
+  AddPorts();
+  const auto devices = DeviceNamespace(roots).List();
+  ASSERT_EQ(devices.size(), 4u);
+  EXPECT_EQ(devices[0].description, (roots.dev / "ttyS0").string());
+  EXPECT_EQ(devices[1].description,
+            (roots.dev / "ttyUSB0").string() + " \u2014 FT232R USB UART (FTDI)");
+  EXPECT_EQ(devices[2].description, (roots.dev / "ttyACM2").string());
+}
+
+TEST_F(DeviceNamespaceTest, ANodeThatIsNoCharacterDeviceHidesItsPort) {
+  AddTty("ttyS0", "pnp", "pnp0/00:01");
+  WriteFile(roots.dev / "ttyS0", "");
+  AddTty("ttyS1", "pnp", "pnp0/00:02");
+  fs::create_directory(roots.dev / "ttyS1");
+  AddTty("ttyS2", "pnp", "pnp0/00:03");
+  AddNode("ttyS2", roots.dev / "missing");
+  EXPECT_THAT(Names(), IsEmpty());
+}
+
+TEST_F(DeviceNamespaceTest, RunTimeNamesFollowThePortsInNameOrder) {
+  AddPorts();
+  Link("ZED", pty.slavePath);
+  Link("COM300", pty.slavePath);
+  Link("AUX2", "/dev/null");
+  EXPECT_THAT(Names(), ElementsAre("COM1", "COM33", "COM67", "COM98", "AUX2", "COM300", "ZED"));
+  EXPECT_EQ(DeviceNamespace(roots).Resolve("COM300"), fs::canonical(pty.slavePath));
+  EXPECT_EQ(DeviceNamespace(roots).Resolve("COM33"), roots.dev / "ttyUSB0");
+}
+
+TEST_F(DeviceNamespaceTest, IgnoresLinksWithBadNamesOrTargetsThatAreNoCharacterDevices) {
+  WriteFile(folder.path() / "plain-file", "x");
+  fs::create_directory(folder.path() / "a-folder");
+  Link("ABCDEFGHIJKLMNOPQ", pty.slavePath);  // 17 characters
+  Link("COM-1", pty.slavePath);
+  Link("COM.1", pty.slavePath);
+  Link("COM 1", pty.slavePath);
+  Link("COM\xD0\x99", pty.slavePath);
+  Link("FILE", folder.path() / "plain-file");
+  Link("DIR", folder.path() / "a-folder");
+  Link("DANGLING", folder.path() / "nothing");
+  WriteFile(roots.runtime / "REGULAR", "");
+  Link("ABCDEFGHIJKLMNOP", pty.slavePath);  // 16: still a name
+  EXPECT_THAT(Names(), ElementsAre("ABCDEFGHIJKLMNOP"));
+}
+
+TEST_F(DeviceNamespaceTest, ResolvesOnlyListedNamesAndNeverAPathMadeFromAName) {
+  Link("COM200", pty.slavePath);
+  fs::create_symlink(pty.slavePath, folder.path() / "OUTSIDE");
+  const DeviceNamespace names(roots);
+  EXPECT_TRUE(names.Resolve("COM200"));
+  for (const char* bad : {"", "../OUTSIDE", "OUTSIDE", "COM200/", "COM2000", "com200"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(names.Resolve(bad), std::nullopt);
+  }
+}
+
+TEST_F(DeviceNamespaceTest, ARunTimeNameDoesNotHideAPresentPort) {
+  AddPorts();
+  Link("COM1", pty.slavePath);
+  EXPECT_THAT(Names(), ElementsAre("COM1", "COM33", "COM67", "COM98"));
+  EXPECT_EQ(DeviceNamespace(roots).Resolve("COM1"), roots.dev / "ttyS0");
+}
+
+TEST_F(DeviceNamespaceTest, IgnoresARunTimeFolderThatOthersMayWriteTo) {
+  Link("COM200", pty.slavePath);
+  ASSERT_THAT(Names(), ElementsAre("COM200"));
+  for (const mode_t mode : {0770, 0702, 0777}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(roots.runtime.c_str(), mode), 0);
+    EXPECT_THAT(Names(), IsEmpty());
+  }
+  ASSERT_EQ(::chmod(roots.runtime.c_str(), 0700), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(roots.runtime.c_str(), 4242, static_cast<gid_t>(-1)), 0);
+    EXPECT_THAT(Names(), IsEmpty()) << "a folder of another user";
+  }
+}
+
+TEST_F(DeviceNamespaceTest, ARunTimeNameOpensItsDeviceAndIsGoneWithItsLink) {
+  Link("COM200", pty.slavePath);
+  PosixSerial serial(roots);
+  const HANDLE h = testing::OpenByName(serial, "COM200");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << serial.GetLastError();
+  pty.Send("Bx:12");
+  ASSERT_TRUE(pty.WaitForQueued(5));
+  char buffer[64];
+  DWORD got = 0;
+  COMMTIMEOUTS t;
+  t.ReadIntervalTimeout = MAXDWORD;
+  ASSERT_TRUE(serial.SetCommTimeouts(h, &t));
+  ASSERT_TRUE(serial.ReadFile(h, buffer, sizeof buffer, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "Bx:12");
+  serial.CloseHandle(h);
+
+  fs::remove(roots.runtime / "COM200");
+  EXPECT_THAT(Names(), IsEmpty());
+  EXPECT_EQ(testing::OpenByName(serial, "COM200"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(serial.GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeviceNamespaceTest, QueryDosDeviceHonoursTheCallersSizeAsWindowsDoes) {
+  AddPorts();
+  Link("AUX2", pty.slavePath);
+  PosixSerial serial(roots);
+  std::string all;
+  for (const char* name : {"COM1", "COM33", "COM67", "COM98", "AUX2"})
+    all += name + std::string(1, '\0');
+  all += '\0';
+
+  std::string buffer(64, 'x');
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 64), all.size());
+  EXPECT_EQ(buffer.substr(0, all.size()), all);
+
+  buffer.assign(all.size(), 'x');
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), all.size()), all.size());
+  EXPECT_EQ(buffer, all);
+
+  serial.SetLastError(0);
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), all.size() - 1), 0u);
+  EXPECT_EQ(serial.GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+  const std::string target = fs::canonical(pty.slavePath).string() + std::string(2, '\0');
+  buffer.assign(64, 'x');
+  EXPECT_EQ(serial.QueryDosDeviceA("AUX2", buffer.data(), 64), target.size());
+  EXPECT_EQ(buffer.substr(0, target.size()), target);
+  EXPECT_EQ(serial.QueryDosDeviceA("AUX2", buffer.data(), target.size() - 1), 0u);
+  EXPECT_EQ(serial.GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(serial.QueryDosDeviceA("COM2", buffer.data(), 64), 0u);
+  EXPECT_EQ(serial.GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeviceNamespaceTest, AnEmptyNamespaceGivesTheClosingNulAlone) {
+  PosixSerial serial(roots);
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer, sizeof buffer), 1u);
+  EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST(PosixMessages, EveryCodeTheLayerSetsHasARussianTextEndedLikeTheSystems) {
+  PosixSerial serial(DeviceRoots{});
+  constexpr DWORD kFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  for (const DWORD code :
+       {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY,
+        ERROR_GEN_FAILURE, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER, ERROR_INSUFFICIENT_BUFFER,
+        ERROR_INVALID_NAME, ERROR_DEVICE_NOT_CONNECTED}) {
+    SCOPED_TRACE(code);
+    char buffer[256];
+    const DWORD length = serial.FormatMessageA(kFlags, nullptr, code, 0, buffer, 256, nullptr);
+    ASSERT_GT(length, 2u);
+    const std::string text(buffer, length);
+    EXPECT_EQ(buffer[length], '\0');
+    EXPECT_TRUE(text.ends_with("\r\n"));
+    const auto cyrillic = std::count_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xC0; });
+    EXPECT_GT(cyrillic, 3) << "not a Windows-1251 Russian text";
+
+    serial.SetLastError(0);
+    EXPECT_EQ(serial.FormatMessageA(kFlags, nullptr, code, 0, buffer, length, nullptr), 0u)
+        << "no room for the NUL";
+    EXPECT_EQ(serial.GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  }
+  char buffer[256];
+  serial.SetLastError(0);
+  EXPECT_EQ(serial.FormatMessageA(kFlags, nullptr, 4711, 0, buffer, 256, nullptr), 0u);
+  EXPECT_NE(serial.GetLastError(), 0u);
+}
+
+}  // namespace
+}  // namespace ranvel::platform

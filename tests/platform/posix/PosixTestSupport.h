@@ -1,0 +1,59 @@
+// Real pseudo-terminals and throw-away folders for the tests of the POSIX
+// serial layer.
+#pragma once
+
+#include <termios.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/SerialBackend.h"
+#include "platform/posix/DeviceNamespace.h"
+
+namespace ranvel::testing {
+
+// A folder under the system's temporary folder, removed with all it holds.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// An openpty() pair: the master stands for the instrument, the slave for the
+// serial device; `slave` is a descriptor of the test's own on the device.
+class Pty {
+ public:
+  Pty();
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  // The instrument sends `bytes`.
+  void Send(std::string_view bytes) const;
+  // Waits (at most a few seconds) until the device's input queue holds
+  // `count` bytes; false if it never does.
+  bool WaitForQueued(int count) const;
+  int Queued() const;
+  // The instrument goes away (the cable is pulled).
+  void CloseMaster();
+  termios SlaveTermios() const;
+
+  int master = -1;
+  int slave = -1;
+  std::filesystem::path slavePath;
+};
+
+// "\\.\NAME" opened as the port connection opens it.
+platform::HANDLE OpenByName(platform::SerialBackend& serial, const std::string& name);
+
+// Roots with no present ports and a private run-time folder in `base`.
+platform::DeviceRoots EmptyRoots(const std::filesystem::path& base);
+
+}  // namespace ranvel::testing
