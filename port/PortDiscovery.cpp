@@ -66,12 +66,16 @@ void ListDosDevices(TextList& list, std::string_view prefix) {
       size = std::max(count, size);
       count = 0;
     }
-    if (count == 0 && error == ERROR_INSUFFICIENT_BUFFER) size += kGrowth;
     if (error != ERROR_SUCCESS && error != ERROR_INSUFFICIENT_BUFFER)
       throw DiscoveryError(SystemMessage(error));
     // A failure that names no error would repeat unchanged for ever.
     if (count == 0 && error == ERROR_SUCCESS) throw DiscoveryError(std::string(kListUnavailable));
-    if (size > kLargestSize) throw DiscoveryError(std::string(kListTooLarge));
+    if (count == 0) {
+      // Checked before growing: a size named near the top of DWORD would
+      // wrap round to a small one, and the query would repeat for ever.
+      if (size > kLargestSize - kGrowth) throw DiscoveryError(std::string(kListTooLarge));
+      size += kGrowth;
+    }
   }
   buffer.resize(std::min<std::size_t>(count, buffer.size()));
 

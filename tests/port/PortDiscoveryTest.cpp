@@ -94,14 +94,6 @@ TEST_F(PortDiscoveryTest, GrowsByKibibyteWhileTheBufferIsTooSmall) {
             static_cast<std::size_t>(std::count(names.begin(), names.end(), '\0') - 1));
 }
 
-TEST_F(PortDiscoveryTest, SizeTheSystemNamesPlusKibibyte) {
-  fake.QueueQuery({9000, platform::ERROR_INSUFFICIENT_BUFFER, {}});
-  fake.names = Names({"COM7"});
-  ListDosDevices(list, "COM");
-  EXPECT_THAT(QuerySizes(), ElementsAre(5120u, 10024u));
-  EXPECT_THAT(list.entries, ElementsAre("COM7"));
-}
-
 TEST_F(PortDiscoveryTest, ErrorCarriesTheTrimmedSystemMessageAndLeavesTheList) {
   fake.QueueQuery({0, platform::ERROR_ACCESS_DENIED, {}});
   fake.messages[platform::ERROR_ACCESS_DENIED] = "Access is denied. \r\n\t..";
@@ -159,12 +151,55 @@ TEST_F(PortDiscoveryTest, GrowthIsBounded) {
   EXPECT_LE(QuerySizes().back(), 4u * 1024 * 1024);
 }
 
-TEST_F(PortDiscoveryTest, ANamedSizeThatDoesNotGrowStillGrows) {
-  fake.QueueQuery({100, platform::ERROR_INSUFFICIENT_BUFFER, {}});
-  fake.names = Names({"COM1"});
-  ListDosDevices(list, "COM");
-  EXPECT_THAT(QuerySizes(), ElementsAre(5120u, 6144u));
+// A failure that names the size it needs: the buffer takes that size plus
+// a kibibyte, never less than grew before, and never beyond 4 MiB.
+struct NamedSizeCase {
+  const char* name;
+  platform::DWORD named;  // what each failing query names, `times` times
+  int times;
+  std::vector<platform::DWORD> sizes;  // the buffer sizes queried
+  bool tooLarge;                       // ends with the error rather than the list
+};
+
+void PrintTo(const NamedSizeCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class NamedSizeTest : public PortDiscoveryTest,
+                      public ::testing::WithParamInterface<NamedSizeCase> {};
+
+TEST_P(NamedSizeTest, GrowsToTheNamedSizeWithinTheBound) {
+  const NamedSizeCase& c = GetParam();
+  for (int i = 0; i < c.times; ++i)
+    fake.QueueQuery({c.named, platform::ERROR_INSUFFICIENT_BUFFER, {}});
+  fake.names = Names({"COM7"});
+  if (c.tooLarge) {
+    try {
+      ListDosDevices(list, "COM");
+      FAIL() << "no error raised";
+    } catch (const DiscoveryError& e) {
+      EXPECT_EQ(text::Cp1251ToUtf8(e.what()),
+                "Не удалось получить список устройств: он слишком велик");
+    }
+    EXPECT_THAT(list.events, IsEmpty());
+  } else {
+    ListDosDevices(list, "COM");
+    EXPECT_THAT(list.entries, ElementsAre("COM7"));
+  }
+  EXPECT_EQ(QuerySizes(), c.sizes);
 }
+
+constexpr platform::DWORD kBound = 4u * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NamedSizeTest,
+    ::testing::Values(NamedSizeCase{"PlusKibibyte", 9000, 1, {5120, 10024}, false},
+                      NamedSizeCase{"BelowTheBufferStillGrows", 100, 1, {5120, 6144}, false},
+                      NamedSizeCase{"UpToTheBound", kBound - 1024, 1, {5120, kBound}, false},
+                      NamedSizeCase{"JustBeyondTheBound", kBound - 1023, 1, {5120}, true},
+                      // Plus a kibibyte, these would wrap round to a small size.
+                      NamedSizeCase{
+                          "WithinAKibibyteOfFourGibibytes", 0xFFFFFF00u, 50, {5120}, true},
+                      NamedSizeCase{"LargestDword", 0xFFFFFFFFu, 50, {5120}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortDiscoveryTest, OnlyTheCountedCharactersAreSplit) {
   // The system stored more than it counted: the rest is not looked at.
