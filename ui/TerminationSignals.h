@@ -1,5 +1,5 @@
-// Ending the program by a request of the system (SIGTERM, or SIGINT from a
-// terminal) the ordinary way: the main window is closed as its close box
+// Ending the program by a request of the system (SIGTERM, SIGINT from a
+// terminal, SIGHUP when that terminal closes) the ordinary way: the main window is closed as its close box
 // closes it, so the port is released and the program exits with 0.
 #pragma once
 

@@ -14,7 +14,9 @@ namespace ranvel::ui {
 
 namespace {
 
-constexpr std::array kSignals = {SIGTERM, SIGINT};
+// SIGHUP comes when the terminal that started the program goes away. SIGQUIT
+// keeps its default, a core for debugging.
+constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // The handler may only write to a pipe; the loop reads the other end.
 int wakeFd = -1;

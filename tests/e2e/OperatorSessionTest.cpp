@@ -2,13 +2,22 @@
 // real pseudo-terminal: the real main window, the real POSIX serial layer
 // and device namespace, ranvel-sim as a separate process. Every simulator
 // counts what the program wrote to the instrument, which must be nothing.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "acquisition/FrameReader.h"
 #include "acquisition/ReadingDisplay.h"
@@ -17,7 +26,9 @@
 #include "tests/support/LogicFixture.h"
 #include "tools/sim/SimProcess.h"
 #include "ui/PortComboBox.h"
+#include "ui/ProgramEnd.h"
 #include "ui/Ranvel_1.h"
+#include "ui/TerminationSignals.h"
 
 namespace ranvel {
 namespace {
@@ -44,6 +55,23 @@ void ResetProgramState() {
   testing::ResetLogicState();
 }
 
+// The line settings of `device` as the next program to open it finds them.
+bool LineSettingsOf(const fs::path& device, termios& settings) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool read = ::tcgetattr(fd, &settings) == 0;
+  ::close(fd);
+  return read;
+}
+
+bool SetLineSettings(const fs::path& device, const termios& settings) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool set = ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  ::close(fd);
+  return set;
+}
+
 }  // namespace
 
 class OperatorSession : public QObject {
@@ -56,6 +84,7 @@ class OperatorSession : public QObject {
   void readingsAreShownAndStopFreesTheDevice();
   void vanishedInstrumentEndsAcquisition();
   void noiseShowsError5AndKeepsTheLastReadings();
+  void hangUpDuringAReadEndsTheProgramTheOrdinaryWay();
 
  private:
   // A simulator offered in this test's own run-time folder.
@@ -206,6 +235,53 @@ void OperatorSession::noiseShowsError5AndKeepsTheLastReadings() {
   QCOMPARE(instrument->Stop(), 0);
   QCOMPARE(noise->bytesReceived(), std::optional<unsigned long long>(0));
   QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
+}
+
+// The terminal that started the program closes while a read waits on a
+// silent line: the program ends as by its close box, and the line is free
+// and as it was before.
+void OperatorSession::hangUpDuringAReadEndsTheProgramTheOrdinaryWay() {
+  const auto instrument = StartSimulator({"--silence"});
+  QVERIFY2(instrument->started(), instrument->error().c_str());
+  termios before{};
+  QVERIFY(LineSettingsOf(instrument->device(), before));
+  before.c_lflag |= ICANON | ECHO;
+  cfsetispeed(&before, B1200);
+  cfsetospeed(&before, B1200);
+  QVERIFY(SetLineSettings(instrument->device(), before));
+  QVERIFY(LineSettingsOf(instrument->device(), before));
+
+  QVERIFY(PickPort(QString::fromStdString(instrument->name())));
+  ui::EndProgramWhenClosed(*window_);
+  const ui::CloseOnTerminationSignals closeOnSignals(*window_);
+  ClickStartStop();
+  QCOMPARE(Running, 1);
+
+  // The poll's first tick comes 100 ms into the loop; its reads wait 420 ms
+  // each, so the hang-up comes in the middle of the second.
+  const pthread_t uiThread = ::pthread_self();
+  std::thread terminal([uiThread] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::pthread_kill(uiThread, SIGHUP);
+  });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  deadline.start(60000);
+  const int code = QApplication::exec();
+  terminal.join();
+
+  QCOMPARE(code, 0);
+  QVERIFY(!window_->isVisible());
+  QCOMPARE(PortHandle, platform::NO_HANDLE);
+  QVERIFY(OthersCanOpen(instrument->name()));
+  termios after{};
+  QVERIFY(LineSettingsOf(instrument->device(), after));
+  QCOMPARE(after.c_lflag, before.c_lflag);
+  QCOMPARE(after.c_iflag, before.c_iflag);
+  QCOMPARE(after.c_cflag, before.c_cflag);
+  QCOMPARE(cfgetispeed(&after), speed_t(B1200));
+  QCOMPARE(instrument->Stop(), 0);
 }
 
 }  // namespace ranvel

@@ -1,10 +1,12 @@
 // How the program ends: closing the main window, in any of its ways and
 // with the information window open or hidden, ends the message loop with 0
-// and releases the device; so do SIGTERM and SIGINT.
+// and releases the device; so do SIGTERM, SIGINT and SIGHUP.
+#include <signal.h>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
 #include <csignal>
 #include <functional>
 
@@ -38,12 +40,13 @@ class ProgramEndTest : public QObject {
  private slots:
   void closingMainWindowEndsTheProgram_data();
   void closingMainWindowEndsTheProgram();
+  void quitSignalKeepsItsDefault();
 };
 
 void ProgramEndTest::closingMainWindowEndsTheProgram_data() {
   QTest::addColumn<QString>("how");
   QTest::addColumn<bool>("informShown");
-  for (const char* how : {"Off", "close box", "SIGTERM", "SIGINT"}) {
+  for (const char* how : {"Off", "close box", "SIGTERM", "SIGINT", "SIGHUP"}) {
     QTest::addRow("%s, information window hidden", how) << QString::fromLatin1(how) << false;
     QTest::addRow("%s, information window open", how) << QString::fromLatin1(how) << true;
   }
@@ -70,12 +73,25 @@ void ProgramEndTest::closingMainWindowEndsTheProgram() {
     if (how == "close box") w.main->close();
     if (how == "SIGTERM") std::raise(SIGTERM);
     if (how == "SIGINT") std::raise(SIGINT);
+    if (how == "SIGHUP") std::raise(SIGHUP);
   });
 
   QCOMPARE(code, 0);
   QVERIFY(!w.main->isVisible());
   QCOMPARE(w.fake.OpenHandles(), 0);
   QCOMPARE(PortHandle, platform::NO_HANDLE);
+}
+
+// SIGQUIT is for a core to debug with, not for an ordinary end: it is left
+// as it was (the test framework has its own handler there).
+void ProgramEndTest::quitSignalKeepsItsDefault() {
+  struct sigaction before {};
+  QCOMPARE(sigaction(SIGQUIT, nullptr, &before), 0);
+  Windows w;
+  const ui::CloseOnTerminationSignals closeOnSignals(*w.main);
+  struct sigaction now {};
+  QCOMPARE(sigaction(SIGQUIT, nullptr, &now), 0);
+  QVERIFY(now.sa_handler == before.sa_handler);
 }
 
 QTEST_MAIN(ProgramEndTest)

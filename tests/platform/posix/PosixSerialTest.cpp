@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -496,6 +499,41 @@ TEST_F(PosixSerialTest, AtASlowRateAReadThatHasBytesFailsAtOnceWhenTheDeviceGoes
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);
   EXPECT_LT(r.elapsed, kAtOnce);
+}
+
+extern "C" void IgnoreSignal(int) {}
+
+// ppoll is never restarted after a handler, SA_RESTART or not: a signal the
+// program handles (a timer of a library, a child's end) must neither fail
+// the read nor end it early.
+TEST_F(PosixSerialTest, AHandledSignalDuringTheWaitNeitherFailsNorShortensTheRead) {
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = IgnoreSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+
+  const HANDLE h = Open();
+  SetRate(h, 9600);
+  SetTimeouts(h, kInstrumentTimeouts);  // 420 ms for 64 bytes
+  const pthread_t reader = ::pthread_self();
+  std::atomic<bool> reading{true};
+  std::thread signals([&] {
+    for (int i = 0; reading && i < 200; ++i) {
+      std::this_thread::sleep_for(10ms);
+      ::pthread_kill(reader, SIGUSR1);
+      if (i == 10) pty.Send("Bx:");
+    }
+  });
+  const TimedRead r = Read(h, 64);
+  reading = false;
+  signals.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.bytes, "Bx:");
+  EXPECT_GE(r.elapsed, 400ms) << "ended before its time-out";
 }
 
 TEST_F(PosixSerialTest, PurgeDiscardsWhatCameBeforeIt) {
