@@ -106,12 +106,14 @@ TEST_F(FrameReaderTest, AFailedReadDeliversNothing) {
   EXPECT_EQ(Running, 0);
 }
 
-// What FrameText becomes for one delivered read.
+// What FrameText becomes for one delivered read, after the poll's earlier
+// attempts delivered `earlier` (each rejected) into the same buffer.
 struct FrameCase {
   const char* name;
   std::string delivered;
   bool accepted;
   std::string frame;
+  std::vector<std::string> earlier = {};
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
@@ -121,6 +123,7 @@ class FrameTest : public FrameReaderTest, public ::testing::WithParamInterface<F
 TEST_P(FrameTest, FirstTwoBytesDecideAndNulCuts) {
   const FrameCase& c = GetParam();
   FrameText = "before";
+  for (const std::string& read : c.earlier) fake.QueueRead(read);
   // A rejected read is followed by noise, so the poll ends with "Ошибка 5".
   Script({c.delivered, "-", "-", "-"});
   ReadFrame();
@@ -141,7 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"SixtyFourWithoutNul", k64, true, k64},
         FrameCase{"TwoFramesInOneRead", "Bx: 1 B:  1 \r\nBx: 2 B:  2 \r\n", true,
                   "Bx: 1 B:  1 \r\nBx: 2 B:  2 \r\n"},
-        FrameCase{"HighBytesStayBytes", "Bx:\xC0\xFF\x80\r\n", true, "Bx:\xC0\xFF\x80\r\n"}),
+        FrameCase{"HighBytesStayBytes", "Bx:\xC0\xFF\x80\r\n", true, "Bx:\xC0\xFF\x80\r\n"},
+        // The bytes of an earlier, longer read are still in the buffer: only
+        // what this read delivered counts.
+        FrameCase{"OneByteAfterAnEarlierRead", "B", false, "", {"ax"}},
+        FrameCase{"NulOnlyInWhatThisReadDelivered",
+                  "Bx: 1.0",
+                  true,
+                  "Bx: 1.0",
+                  {std::string("noise noise noise\0 more", 23)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameReaderTest, ALongerDeliveryIsReadSixtyFourBytesAtATime) {

@@ -102,6 +102,23 @@ TEST_F(DeviceNamespaceTest, ListsPresentPortsOnTheFixedNumbering) {
   EXPECT_EQ(devices[3].path, roots.dev / "ttyAMA1");
 }
 
+// Each kind has 32 numbers; a port beyond them has no name, and above all
+// not the name of the next kind's first port.
+TEST_F(DeviceNamespaceTest, APortBeyondItsKindsThirtyTwoHasNoName) {
+  for (const char* kernelName : {"ttyS31", "ttyS32", "ttyUSB0", "ttyAMA31", "ttyAMA32"}) {
+    AddTty(kernelName, "pnp", fs::path("pnp0") / kernelName);
+    AddNode(kernelName);
+  }
+  const auto devices = DeviceNamespace(roots).List();
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(devices[0].name, "COM32");
+  EXPECT_EQ(devices[0].path, roots.dev / "ttyS31");
+  EXPECT_EQ(devices[1].name, "COM33");
+  EXPECT_EQ(devices[1].path, roots.dev / "ttyUSB0");
+  EXPECT_EQ(devices[2].name, "COM128");
+  EXPECT_EQ(devices[2].path, roots.dev / "ttyAMA31");
+}
+
 // Since Linux 6.5 an 8250 port's device is a serial-base port below its
 // controller; the controller's bus is what tells a placeholder.
 TEST_F(DeviceNamespaceTest, LooksPastSerialBasePortsForPlaceholders) {

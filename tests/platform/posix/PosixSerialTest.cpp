@@ -271,6 +271,12 @@ TEST_F(PosixSerialTest, ADcbTheLineCannotTakeFailsAndChangesNothing) {
          d.StopBits = TWOSTOPBITS;
        }},
       {"7 data bits, which a pty cannot carry", [](DCB& d) { d.ByteSize = 7; }},
+      // Taken in part: the pty changes the rate and forces 8 bits.
+      {"7 data bits with a new rate",
+       [](DCB& d) {
+         d.ByteSize = 7;
+         d.BaudRate = 38400;
+       }},
       {"XON equal to XOFF",
        [](DCB& d) {
          d.fOutX = 1;
