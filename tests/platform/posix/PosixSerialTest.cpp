@@ -386,6 +386,52 @@ TEST_F(PosixSerialTest, NoReadOutlastsTheWaitLimitWhateverTheTimeouts) {
 // The cases below end well before the 500 ms wait limit would end them.
 constexpr auto kAtOnce = 400ms;
 
+// When a read ends and what it brings, by the Windows meaning of the
+// time-outs within the 500 ms wait limit, seen from outside: a read never
+// ends before its time is up, and the bound after it is generous.
+struct ReadEndCase {
+  const char* what;
+  COMMTIMEOUTS timeouts;
+  DWORD asked;
+  std::string queued;  // on the line before the read starts; nothing comes later
+  std::string bytes;
+  std::chrono::milliseconds notBefore;
+  std::chrono::milliseconds before;
+};
+
+TEST_F(PosixSerialTest, AReadEndsWhenItsTimeoutsSay) {
+  const ReadEndCase cases[] = {
+      {"the instrument's, silent: 5 x 64 + 100", kInstrumentTimeouts, 64, "", "", 420ms, 3000ms},
+      {"the multiplier counts the bytes asked", Timeouts(0, 7, 0), 4, "", "", 28ms, kAtOnce},
+      {"never set: the wait limit", Timeouts(0, 0, 0), 64, "", "", 500ms, 3000ms},
+      {"a long total: the wait limit", Timeouts(0, 0, 60000), 64, "", "", 500ms, 3000ms},
+      {"the interval waits for a first byte", Timeouts(20, 0, 0), 64, "", "", 500ms, 3000ms},
+      {"the interval after the bytes", Timeouts(20, 0, 0), 64, "abc", "abc", 20ms, kAtOnce},
+      {"all the bytes asked end it", Timeouts(0, 0, 5000), 3, "abcdef", "abc", 0ms, kAtOnce},
+      {"MAXDWORD interval, no totals: at once", Timeouts(MAXDWORD, 0, 0), 64, "", "", 0ms, kAtOnce},
+      {"MAXDWORD interval and multiplier: the first bytes", Timeouts(MAXDWORD, MAXDWORD, 5000), 64,
+       "abc", "abc", 0ms, kAtOnce},
+      {"... or the constant", Timeouts(MAXDWORD, MAXDWORD, 200), 64, "", "", 200ms, 3000ms},
+      {"MAXDWORD interval with a total: the total", Timeouts(MAXDWORD, 0, 100), 64, "ab", "ab",
+       100ms, kAtOnce},
+  };
+  const HANDLE h = Open();
+  SetRate(h, 9600);
+  for (const ReadEndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(serial.PurgeComm(h, PURGE_RXCLEAR));
+    SetTimeouts(h, c.timeouts);
+    pty.Send(c.queued);
+    ASSERT_TRUE(pty.WaitForQueued(static_cast<int>(c.queued.size())));
+    const TimedRead r = Read(h, c.asked);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.bytes, c.bytes);
+    EXPECT_GE(r.elapsed, c.notBefore - 1ms) << r.elapsed.count() << " ms";
+    EXPECT_LT(r.elapsed, c.before) << r.elapsed.count() << " ms";
+  }
+  serial.CloseHandle(h);
+}
+
 TEST_F(PosixSerialTest, IntervalMaxdwordWithoutTotalsReturnsAtOnceWithWhatIsThere) {
   const HANDLE h = Open();
   SetTimeouts(h, Timeouts(MAXDWORD, 0, 0));
