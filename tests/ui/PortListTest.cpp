@@ -53,6 +53,7 @@ class PortListTest : public QObject {
   void clickOnEntryPicksIt();
   void arrowKeysWithListClosedPickEachStep();
   void arrowKeysWithListOpenPickEachStep();
+  void otherMovingKeysWithListClosedPickEachStep();
   void typeAheadTakesFirstMatch_data();
   void typeAheadTakesFirstMatch();
   void openListShowsEightRowsOf13PixelsAndScrolls();
@@ -87,11 +88,12 @@ void PortListTest::dropDownRebuildsListAndShowsNoEntry() {
   QCOMPARE(List().currentIndex(), -1);
   QCOMPARE(Opens(), 0);  // opening the list picks nothing
 
-  // The next drop-down lists the system's names as they are then.
+  // The next drop-down lists the system's names as they are then, those
+  // that begin with "COM" (CON does not, COMX does).
   Press(List(), Qt::Key_Escape);
-  w->SetDevices({"COM7"});
+  w->SetDevices({"CON", "COMX", "COM7", "CO", "com8"});
   OpenList();
-  QCOMPARE(Entries(List()), QStringList{"COM7"});
+  QCOMPARE(Entries(List()), (QStringList{"COMX", "COM7"}));
 }
 
 void PortListTest::dismissingListKeepsPickAndDevice() {
@@ -147,6 +149,37 @@ void PortListTest::arrowKeysWithListClosedPickEachStep() {
     QCOMPARE(Picked(), QString::fromLatin1(step.shown));
     QCOMPARE(Opens(), step.opens);
     QCOMPARE(w->fake.OpenHandles(), 1);  // each pick closed the one before
+  }
+  QVERIFY(!View().isVisible());
+}
+
+// As a native drop-down list moves with its list closed: Left and Right as
+// Up and Down, a page of seven entries, the ends; with no entry shown, End
+// shows the last.
+void PortListTest::otherMovingKeysWithListClosedPickEachStep() {
+  std::vector<std::string> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back("COM" + std::to_string(i));
+  w->SetDevices(twelve);
+  OpenList();
+  Press(List(), Qt::Key_Escape);
+  QCOMPARE(List().currentIndex(), -1);
+
+  const struct {
+    Qt::Key key;
+    const char* shown;
+    int opens;
+  } steps[] = {
+      {Qt::Key_End, "COM12", 1},      {Qt::Key_End, "COM12", 1},  // at the end: no pick
+      {Qt::Key_Home, "COM1", 2},      {Qt::Key_Home, "COM1", 2},   {Qt::Key_Right, "COM2", 3},
+      {Qt::Key_Left, "COM1", 4},      {Qt::Key_Left, "COM1", 4},   {Qt::Key_PageDown, "COM8", 5},
+      {Qt::Key_PageDown, "COM12", 6}, {Qt::Key_PageUp, "COM5", 7}, {Qt::Key_PageUp, "COM1", 8},
+  };
+  for (const auto& step : steps) {
+    Press(List(), step.key);
+    QCOMPARE(List().currentText(), QString::fromLatin1(step.shown));
+    QCOMPARE(Picked(), QString::fromLatin1(step.shown));
+    QCOMPARE(Opens(), step.opens);
+    QCOMPARE(w->fake.OpenHandles(), 1);
   }
   QVERIFY(!View().isVisible());
 }
@@ -211,9 +244,9 @@ void PortListTest::openListShowsEightRowsOf13PixelsAndScrolls() {
   for (int i = 1; i <= 12; ++i) many.push_back("COM" + std::to_string(i));
   w->SetDevices(many);
   OpenList();
-  QCOMPARE(View().sizeHintForRow(0), ui::PortComboBox::kItemHeight);
-  const int rows = View().viewport()->height() / ui::PortComboBox::kItemHeight;
-  QCOMPARE(rows, 8);
+  QCOMPARE(View().sizeHintForRow(0), 13);
+  QCOMPARE(View().visualRect(List().model()->index(1, 0)).height(), 13);
+  QCOMPARE(View().viewport()->height() / 13, 8);
   QVERIFY(View().verticalScrollBar()->maximum() > 0);
 }
 
