@@ -1,8 +1,11 @@
-# The Debian packages of each kind of build; sourced by the run and test
-# commands.
+# The Debian packages of each part of the build and the tests, one array per
+# kind; sourced by the commands in tools/, which hand the arrays they need to
+# tools/install-deps.sh in one call.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev)
-UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation libqt6svg6)
+# libxkbcommon-dev only keeps Qt's CMake files from reporting XKB as not found.
+UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  fonts-dejavu-core fonts-liberation libqt6svg6)
 # Icons, desktop and AppStream checks, and the .deb with its found dependencies.
 PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file)
 # The Windows cross build and its tests under Wine (tools/test-wine.sh).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and starts it: installs the Debian packages the build
-# needs, builds the Ranvel target in build/run and runs it on the current
-# display.
+# Builds the program and starts it: checks for a display, installs the
+# Debian packages the build needs, builds the program in build/run and runs it
+# on the current display (QT_QPA_PLATFORM=offscreen: without any). Afterwards
+# `cmake --install build/run` installs what was built.
 #
 # The simulated instrument (ranvel-sim) starts with it, offered as a COM name
 # beside the real ports, and ends with it. Arguments go to the simulator
@@ -11,12 +12,20 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+# Without a display Qt gives up only after the build, with a misleading hint.
+if [[ -z ${QT_QPA_PLATFORM:-} && -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): the program needs a desktop" \
+    "session; for a headless try: QT_QPA_PLATFORM=offscreen tools/run.sh" >&2
+  exit 1
+fi
+
 source tools/packages.sh
 tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}"
 
 with_sim=$([[ "${RANVEL_SIM:-1}" == 0 ]] && echo no || echo yes)
-targets=(Ranvel)
-[[ $with_sim == yes ]] && targets+=(ranvel-sim)
+# Everything the folder installs, the simulator and the icons too.
+targets=(Ranvel ranvel-sim ranvel_icons)
 
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_TESTS=OFF
 cmake --build build/run -j "$(nproc)" --target "${targets[@]}"
@@ -34,10 +43,16 @@ if [[ $with_sim == yes ]]; then
     sleep 0.1
   done
   if [[ -s $sim_out ]]; then
-    echo "Simulated instrument: $(head -n 1 "$sim_out")"
+    read -r sim_name sim_device <"$sim_out"
+    echo "Simulated instrument: $sim_name ($sim_device); pick $sim_name in the port list" \
+      "and press «ПУСК»."
   else
     echo "The simulated instrument did not start; the program starts without it." >&2
   fi
   rm -f "$sim_out"
+fi
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+  echo "No login session's run-time folder (XDG_RUNTIME_DIR): Qt says which one it uses instead;" \
+    "that is harmless."
 fi
 exec build/run/ui/Ranvel

@@ -3,17 +3,14 @@
 # and their tests with mingw-w64 and runs them under Wine (headless), with
 # two real serial lines: pseudo-terminals that a helper holds, one sending a
 # frame every 100 ms, one silent, mapped to COM37 and COM38 in a Wine prefix
-# of the build's own. When Wine cannot be installed it says so and exits 0,
-# so the rest of the tests still count.
+# of the build's own. Without Wine and mingw-w64 it stops at the start with
+# the line that installs them (tools/install-deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/packages.sh
 
-if ! tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINE_PACKAGES[@]}"; then
-  echo "== Wine tests NOT RUN: could not install ${WINE_PACKAGES[*]}"
-  exit 0
-fi
+tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINE_PACKAGES[@]}"
 
 jobs=$(nproc)
 build=$root/build/win-cross

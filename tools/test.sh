@@ -1,27 +1,75 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a warnings-as-errors build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test, in parts: a warnings-as-errors build, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
+# build under Wine. The Debian packages of all parts are installed first, in
+# one go. It passes only when every part ran and passed; the summary at the
+# end names each part with its outcome.
+#
+#   RANVEL_SKIP="wine"   leaves the named parts out on purpose (names
+#                        separated by spaces or commas; the summary says so)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/packages.sh
-tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}"
-tools/install-deps.sh "${PKG_PACKAGES[@]}"
+
+# Each part: its name, what it is, and the packages it needs beyond the build's.
+parts=(werror sanitize wine)
+declare -A about=(
+  [werror]="build with warnings as errors, every test"
+  [sanitize]="every test under ASan and UBSan"
+  [wine]="Windows build, its tests under Wine"
+)
+declare -A result=()
+skip=" ${RANVEL_SKIP//,/ } "
+for part in "${parts[@]}"; do
+  [[ $skip == *" $part "* ]] && result[$part]="skipped (RANVEL_SKIP)"
+done
+for name in $skip; do
+  [[ -n ${about[$name]:-} ]] || { echo "RANVEL_SKIP: no part named '$name' (parts: ${parts[*]})" >&2; exit 2; }
+done
+runs() { [[ -z ${result[$1]:-} ]]; }
+
+needed=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${PKG_PACKAGES[@]}")
+runs wine && needed+=("${WINE_PACKAGES[@]}")
+tools/install-deps.sh "${needed[@]}"
+
+summary() {
+  local rc=$? part passed=1
+  echo
+  echo "== summary"
+  for part in "${parts[@]}"; do
+    printf '  %-9s %-40s %s\n' "$part" "${about[$part]}" "${result[$part]:-NOT RUN}"
+    [[ ${result[$part]:-} == passed || ${result[$part]:-} == skipped* ]] || passed=0
+  done
+  ((rc == 0 && passed)) && echo "all tests passed" || echo "TESTS FAILED"
+}
+trap summary EXIT
+# A part that stops the run is marked before it starts, passed once done.
+part() { result[$1]=FAILED; echo "== $1: ${about[$1]}"; }
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
-echo "== build: warnings as errors"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_WERROR=ON
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test -j "$jobs"
+if runs werror; then
+  part werror
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_WERROR=ON
+  cmake --build build/test -j "$jobs"
+  ctest --test-dir build/test -j "$jobs"
+  result[werror]=passed
+fi
 
-echo "== build: AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRANVEL_WERROR=ON -DRANVEL_SANITIZE=ON
-cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize -j "$jobs"
+if runs sanitize; then
+  part sanitize
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRANVEL_WERROR=ON -DRANVEL_SANITIZE=ON
+  cmake --build build/sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize -j "$jobs"
+  result[sanitize]=passed
+fi
 
-# The Windows build and the Win32 backend's tests under Wine.
-tools/test-wine.sh
+if runs wine; then
+  part wine
+  tools/test-wine.sh
+  result[wine]=passed
+fi

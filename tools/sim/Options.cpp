@@ -187,12 +187,14 @@ std::variant<Options, OptionError> ParseOptions(const std::vector<std::string_vi
 }
 
 std::string UsageText() {
-  return R"(Usage: ranvel-sim [OPTION]...
+  return R"usage(Usage: ranvel-sim [OPTION]...
 Simulates the three-axis magnetometer on a pseudo-terminal, offered as a COM
 name in the per-user folder of run-time device names, at 9600 baud 8N1 line
-speed. The first line of output names the port ("COM200 /dev/pts/5"); on exit
-the name is removed and "received N bytes" (what was written to the
-instrument) goes to standard error.
+speed. The first line of output names the port ("COM200 /dev/pts/5"). On exit
+it removes the name and writes two lines to standard error: "sent N frames,
+M bytes" (with "(K lost, queue full)" when the reader fell behind, and
+"; device vanished" after --vanish-after) and "received N bytes", what was
+written to the instrument.
 
 Port:
   --name NAME          offer this name (default: the first free of COM200..COM255);
@@ -227,10 +229,11 @@ Checks:
   --print-start        a second line of output: "start NS", when the first period
                        begins on the monotonic clock (CLOCK_MONOTONIC, nanoseconds),
                        so that a reader can tell when each byte arrived
+  -h, --help           this text
 
 Exit: 0 done, 1 the port could not be offered, 2 a wrong option, 3 input with
 --fail-on-input. Ctrl-C and SIGTERM end it cleanly.
-)";
+)usage";
 }
 
 }  // namespace ranvel::sim
