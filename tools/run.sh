@@ -52,7 +52,7 @@ if [[ $with_sim == yes ]]; then
   rm -f "$sim_out"
 fi
 if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-  echo "No login session's run-time folder (XDG_RUNTIME_DIR): Qt says which one it uses instead;" \
+  echo "No login session (XDG_RUNTIME_DIR is unset): Qt says which folder it uses instead;" \
     "that is harmless."
 fi
 exec build/run/ui/Ranvel

@@ -54,6 +54,14 @@ if ! grep -q '^ready' "$build/test-lines.log"; then
   exit 1
 fi
 
+# Wine makes its prefix on first use. Without the 32-bit Wine (wine32:i386),
+# which these 64-bit tests do not need, it then reports that it could not
+# open syswow64\rundll32.exe (c0000135); that goes to a log of its own.
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  echo "Making the Wine prefix once (Wine's messages: $build/wineboot.log)"
+  wineboot --init >"$build/wineboot.log" 2>&1
+fi
+
 # Wine's own COM names follow the host's serial devices, so the test lines
 # get fixed numbers of their own, read by Wine when it starts.
 ports='HKLM\Software\Wine\Ports'

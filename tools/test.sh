@@ -20,7 +20,8 @@ declare -A about=(
   [wine]="Windows build, its tests under Wine"
 )
 declare -A result=()
-skip=" ${RANVEL_SKIP//,/ } "
+skip=" ${RANVEL_SKIP:-} "
+skip=${skip//,/ }
 for part in "${parts[@]}"; do
   [[ $skip == *" $part "* ]] && result[$part]="skipped (RANVEL_SKIP)"
 done
@@ -34,14 +35,24 @@ runs wine && needed+=("${WINE_PACKAGES[@]}")
 tools/install-deps.sh "${needed[@]}"
 
 summary() {
-  local rc=$? part passed=1
+  local rc=$? part passed=1 skipped=()
   echo
   echo "== summary"
   for part in "${parts[@]}"; do
-    printf '  %-9s %-40s %s\n' "$part" "${about[$part]}" "${result[$part]:-NOT RUN}"
-    [[ ${result[$part]:-} == passed || ${result[$part]:-} == skipped* ]] || passed=0
+    printf '  %-9s %-43s %s\n' "$part" "${about[$part]}" "${result[$part]:-NOT RUN}"
+    case ${result[$part]:-} in
+      passed) ;;
+      skipped*) skipped+=("$part") ;;
+      *) passed=0 ;;
+    esac
   done
-  ((rc == 0 && passed)) && echo "all tests passed" || echo "TESTS FAILED"
+  if ((rc != 0 || !passed)); then
+    echo "TESTS FAILED"
+  elif ((${#skipped[@]})); then
+    echo "the tests that ran passed; left out on purpose: ${skipped[*]}"
+  else
+    echo "all tests passed"
+  fi
 }
 trap summary EXIT
 # A part that stops the run is marked before it starts, passed once done.
