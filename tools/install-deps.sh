@@ -41,18 +41,21 @@ download_size() {
 }
 
 if [[ $(id -u) -ne 0 ]]; then
+  steps=("${install[*]}")
   if ((lists_ok)); then
-    command=${install[*]}
     size=$(download_size)
   else
-    command="apt-get update && ${install[*]}"
+    steps=("apt-get update" "${steps[@]}")
     size="the package lists are fetched first"
   fi
   if command -v sudo >/dev/null &&
     { [[ " $(id -nG) " == *" sudo "* ]] || sudo -n true 2>/dev/null; }; then
-    line="sudo ${command//&& /&& sudo }"
+    line="sudo ${steps[0]}"
+    ((${#steps[@]} == 1)) || line+=" && sudo ${steps[1]}"
   else
-    line="su -c '$command'"
+    line="su -c '${steps[0]}"
+    ((${#steps[@]} == 1)) || line+=" && ${steps[1]}"
+    line+="'"
   fi
   echo "Missing Debian packages (${#missing[@]}; ${size:-nothing to download}). Install them all with" >&2
   echo "  $line" >&2
