@@ -11,8 +11,6 @@ failures=0
 # The stand-ins read their answers from the environment and log every call.
 bin=$work/bin
 mkdir "$bin"
-ln -s "$(command -v bash)" "$bin/bash"
-ln -s "$(command -v awk)" "$bin/awk"
 cat >"$bin/dpkg-query" <<'EOF'
 #!/bin/sh
 for pkg in $FAKE_INSTALLED; do
@@ -38,6 +36,8 @@ cat >"$bin/sudo" <<'EOF'
 [ "$FAKE_SUDO_NOPASSWD" = yes ]
 EOF
 chmod +x "$bin"/*
+ln -s "$(command -v bash)" "$bin/bash"
+ln -s "$(command -v awk)" "$bin/awk"
 
 # case NAME UID GROUPS SUDO(yes|no|nopasswd) LISTS(known|empty) INSTALLED EXPECT_RC EXPECT_LINE EXPECT_CALLS
 #   EXPECT_LINE: the command line printed for the user ('' for none);
