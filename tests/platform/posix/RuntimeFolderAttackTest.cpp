@@ -1,0 +1,154 @@
+// Another local user against the folder of run-time names. With
+// XDG_RUNTIME_DIR unset the folder is /tmp/ranvel-UID/dosdevices; another
+// user who makes /tmp/ranvel-UID first, writable by all, can swap a folder
+// of their own in for dosdevices at any moment (an atomic rename exchange),
+// and offer their own device under a COM name. The program must never list
+// or open a name from such a chain.
+//
+// The test makes two users of its own (it runs as root) and runs each side
+// as its user in a child process, in a sticky, world-writable folder of its
+// own that stands for /tmp.
+#include <fcntl.h>
+#include <pty.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/PosixSerial.h"
+#include "tests/platform/posix/PosixTestSupport.h"
+#include "tests/platform/posix/TestUsers.h"
+
+namespace ranvel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestUser;
+
+constexpr int kTries = 1000;
+
+// Whether the name query of `serial` holds `name`.
+bool Lists(PosixSerial& serial, const std::string& name) {
+  std::string text(1 << 16, '\0');
+  const DWORD count = serial.QueryDosDeviceA(nullptr, text.data(), static_cast<DWORD>(text.size()));
+  text.resize(count);
+  return text.find(std::string(1, '\0') + name + '\0') != std::string::npos ||
+         text.rfind(name + '\0', 0) == 0;
+}
+
+class RuntimeFolderAttackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::CanMakeUsers()) GTEST_SKIP() << "making the test's users needs root and useradd";
+    victim = std::make_unique<TestUser>("victim");
+    attacker = std::make_unique<TestUser>("attacker");
+    ASSERT_TRUE(victim->made()) << victim->error();
+    ASSERT_TRUE(attacker->made()) << attacker->error();
+    // Stands for /tmp: everyone may make folders in it, nobody may move
+    // another's.
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 01777), 0);
+    for (const char* root : {"sys", "dev"}) {
+      fs::create_directory(tmp.path() / root);
+      ::chmod((tmp.path() / root).c_str(), 0755);
+    }
+    own = tmp.path() / ("ranvel-" + std::to_string(victim->uid()));
+    roots.sys = tmp.path() / "sys";
+    roots.dev = tmp.path() / "dev";
+    roots.runtime = own / "dosdevices";
+  }
+
+  void TearDown() override { testing::Kill(swapper); }
+
+  // What the victim's program sees in `kTries` tries, each a new listing
+  // and an open: how often the attacker's name was listed, and opened.
+  std::pair<int, int> VictimTries(const std::string& name) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {-1, -1};
+    const DeviceRoots victimRoots = roots;
+    const int code = testing::RunAs(*victim, [&] {
+      ::close(pipeFds[0]);
+      int counts[2] = {0, 0};
+      for (int i = 0; i < kTries; ++i) {
+        PosixSerial serial(victimRoots);
+        if (Lists(serial, name)) ++counts[0];
+        const HANDLE h = testing::OpenByName(serial, name);
+        if (h != INVALID_HANDLE_VALUE) {
+          ++counts[1];
+          serial.CloseHandle(h);
+        }
+      }
+      return ::write(pipeFds[1], counts, sizeof counts) == sizeof counts ? 0 : 1;
+    });
+    ::close(pipeFds[1]);
+    int counts[2] = {-1, -1};
+    if (code != 0 || ::read(pipeFds[0], counts, sizeof counts) != sizeof counts) counts[0] = -1;
+    ::close(pipeFds[0]);
+    return {counts[0], counts[1]};
+  }
+
+  // The attacker's folder `decoy` beside the victim's, with COM42 leading
+  // to a pseudo-terminal of the attacker's that anyone may open; then the
+  // two folders swapped for ever. Returns once the decoy is ready.
+  void StartSwapping(const fs::path& decoy) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const fs::path theirs = roots.runtime;
+    swapper = testing::StartAs(*attacker, [&] {
+      ::close(ready[0]);
+      int master = -1, slave = -1;
+      char device[256] = {};
+      if (::openpty(&master, &slave, device, nullptr, nullptr) != 0) return;
+      ::chmod(device, 0666);
+      ::mkdir(decoy.c_str(), 0755);
+      ::chmod(decoy.c_str(), 0755);
+      if (::symlink(device, (decoy / "COM42").c_str()) != 0) return;
+      [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+      ::close(ready[1]);
+      for (;;) ::renameat2(AT_FDCWD, theirs.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+    });
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the attacker's set-up failed";
+    ::close(ready[0]);
+  }
+
+  testing::TempFolder tmp;
+  std::unique_ptr<TestUser> victim;
+  std::unique_ptr<TestUser> attacker;
+  fs::path own;
+  DeviceRoots roots;
+  pid_t swapper = -1;
+};
+
+TEST_F(RuntimeFolderAttackTest, AFolderSwappedInByAnotherUserIsNeverListedNorOpened) {
+  // The attacker is first to make /tmp/ranvel-UID, writable by all; the
+  // victim then makes dosdevices in it as the README's mkdir -p -m 700 does.
+  ASSERT_EQ(testing::RunAs(*attacker,
+                           [&] {
+                             ::mkdir(own.c_str(), 0777);
+                             return ::chmod(own.c_str(), 0777) == 0 ? 0 : 1;
+                           }),
+            0);
+  ASSERT_EQ(testing::RunAs(*victim,
+                           [&] {
+                             ::umask(077);
+                             return ::mkdir(roots.runtime.c_str(), 0700) == 0 ? 0 : 1;
+                           }),
+            0);
+  StartSwapping(own / "decoy");
+
+  const auto [listed, opened] = VictimTries("COM42");
+  ASSERT_GE(listed, 0) << "the victim's side failed";
+  std::printf("the attacker's COM42: listed %d, opened %d in %d tries\n", listed, opened, kTries);
+  RecordProperty("listed_per_1000", listed);
+  RecordProperty("opened_per_1000", opened);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(opened, 0);
+}
+
+}  // namespace
+}  // namespace ranvel::platform
