@@ -2,7 +2,8 @@
 # kind; sourced by the commands in tools/, which hand the arrays they need to
 # tools/install-deps.sh in one call.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev)
+# passwd: useradd and userdel, for the tests that play another local user.
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev passwd)
 # libxkbcommon-dev only keeps Qt's CMake files from reporting XKB as not found.
 UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   fonts-dejavu-core fonts-liberation libqt6svg6)

@@ -10,16 +10,20 @@
 //
 // Run-time names are plain names whose link leads to a character device, in
 // a folder that counts (see RuntimeNames.h). A run-time name that a present
-// port already has is ignored: the port keeps its number.
+// port already has is ignored: the port keeps its number. The folder is
+// listed, its links read and their devices opened through its descriptor.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "platform/SerialApi.h"
 #include "platform/posix/RuntimeNames.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace ranvel::platform {
 
@@ -29,6 +33,9 @@ struct DeviceRoots {
   std::filesystem::path sys = "/sys";
   std::filesystem::path dev = "/dev";
   std::filesystem::path runtime;  // the run-time names' folder; empty: none
+  // The first folder on the way to `runtime` that must be the user's own
+  // (see RuntimeNames.h); empty: `runtime` itself.
+  std::filesystem::path runtimeOwnFrom = {};
 };
 
 // The real roots with the default runtime folder.
@@ -49,10 +56,19 @@ class DeviceNamespace {
   std::vector<DosDevice> List() const;
 
   // The device that `name` stands for; nothing for a name the namespace
-  // does not hold.
+  // does not hold. Looks at that name alone.
   std::optional<std::filesystem::path> Resolve(std::string_view name) const;
 
+  // Opens the device that `name` stands for, read-only, without becoming
+  // its controlling terminal and without waiting; the caller checks what
+  // it got. ERROR_FILE_NOT_FOUND for a name the namespace does not hold.
+  std::variant<UniqueFd, DWORD> Open(std::string_view name) const;
+
  private:
+  // The present port of that name, if there is one.
+  std::optional<DosDevice> PresentPort(std::string_view name) const;
+  std::variant<UniqueFd, std::string> OpenNamesFolder() const;
+
   DeviceRoots roots_;
 };
 

@@ -14,13 +14,12 @@
 
 namespace ranvel::platform {
 
-std::variant<PosixDevice, DWORD> PosixDevice::Open(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return ErrorFromErrno(errno);
-
+std::variant<PosixDevice, DWORD> PosixDevice::Open(UniqueFd fd) {
+  if (!fd.valid()) return ERROR_INVALID_HANDLE;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return ErrorFromErrno(errno);
-  // The name may have been pointed elsewhere since it was looked up.
+  // Checked on what was opened: the name may have been pointed elsewhere
+  // since it was looked up.
   if (!S_ISCHR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
 
   // flock is released by the kernel whatever way the holder ends, so no

@@ -4,7 +4,6 @@
 
 #include <termios.h>
 
-#include <filesystem>
 #include <variant>
 
 #include "platform/SerialApi.h"
@@ -14,11 +13,11 @@ namespace ranvel::platform {
 
 class PosixDevice {
  public:
-  // Opens `path` read-only and without becoming its controlling terminal,
-  // takes it for this handle alone (flock, then TIOCEXCL) and makes it raw.
-  // Gives the Windows error code when any step fails; the descriptor is
-  // closed again then.
-  static std::variant<PosixDevice, DWORD> Open(const std::filesystem::path& path);
+  // Takes `fd`, a device opened read-only without becoming its controlling
+  // terminal: checks on it that it is a character device, takes it for this
+  // handle alone (flock, then TIOCEXCL) and makes it raw. Gives the Windows
+  // error code when any step fails; the descriptor is closed again then.
+  static std::variant<PosixDevice, DWORD> Open(UniqueFd fd);
 
   // Leaves exclusive mode, restores the termios found at open and closes.
   ~PosixDevice();

@@ -70,13 +70,13 @@ HANDLE PosixSerial::CreateFileA(const char* fileName, DWORD desiredAccess, DWORD
     Fail(ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
-  const auto device = names_.Resolve(name);
-  if (!device) {
-    Fail(ERROR_FILE_NOT_FOUND);
+  auto device = names_.Open(name);
+  if (const DWORD* error = std::get_if<DWORD>(&device)) {
+    Fail(*error);
     return INVALID_HANDLE_VALUE;
   }
 
-  auto opened = PosixDevice::Open(*device);
+  auto opened = PosixDevice::Open(std::move(std::get<UniqueFd>(device)));
   if (const DWORD* error = std::get_if<DWORD>(&opened)) {
     Fail(*error);
     return INVALID_HANDLE_VALUE;

@@ -2,25 +2,50 @@
 // the simulator writes by: where the per-user folder of names is, when that
 // folder counts, and what a name may look like. Kept in one place so that a
 // simulator never offers a name that the program would ignore.
+//
+// Other local users are not trusted. A link in the folder names a device
+// for this user, so the folder counts only when no other user can change
+// it, nor any folder on the way to it: from the user's own part of the way
+// (XDG_RUNTIME_DIR, or /tmp/ranvel-UID) down, every folder belongs to the
+// user and nobody else may write to it; above that, a folder belongs to
+// root or the user and is writable by others only with the sticky bit, as
+// /tmp is. The way is walked by descriptors and each folder checked on the
+// descriptor that then leads on, so nothing checked can be swapped before
+// it is used.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "platform/posix/UniqueFd.h"
 
 namespace ranvel::platform {
 
 // The longest device name, in characters.
 inline constexpr std::size_t kLongestDeviceName = 16;
 
-// The per-user folder of run-time names: $XDG_RUNTIME_DIR/ranvel/dosdevices,
-// or /tmp/ranvel-UID/dosdevices when XDG_RUNTIME_DIR is not set.
-std::filesystem::path DefaultRuntimeFolder();
+struct RuntimeFolder {
+  RuntimeFolder() = default;
+  // A folder that is its own part of the way (given on a command line, or
+  // a test's), or whose own part begins at `ownFrom`, one of its parents.
+  RuntimeFolder(std::filesystem::path folder, std::filesystem::path ownFrom = {})
+      : path(std::move(folder)), ownFrom(std::move(ownFrom)) {}
 
-// Why the names in `folder` do not count, or empty when they do: the folder
-// must be a folder (not a link to one), belong to the user and be writable
-// by nobody else, or others' links could name devices for this user.
-std::string RuntimeFolderProblem(const std::filesystem::path& folder);
+  std::filesystem::path path;
+  std::filesystem::path ownFrom;  // empty: `path` itself
+};
+
+// The per-user folder of run-time names: $XDG_RUNTIME_DIR/ranvel/dosdevices
+// when XDG_RUNTIME_DIR is set and is a folder of the user's that nobody else
+// may write to; else /tmp/ranvel-UID/dosdevices.
+RuntimeFolder DefaultRuntimeFolder();
+
+// Opens `folder` for reading along its way from the root, checked as above;
+// with `create`, the folders missing on the way are made (mode 0700). Gives
+// the descriptor, or why the names in the folder do not count.
+std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folder, bool create);
 
 // Whether `name` can be a device name: ASCII letters and digits, 1 to 16.
 bool IsPlainDeviceName(std::string_view name);

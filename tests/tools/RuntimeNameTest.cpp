@@ -56,6 +56,15 @@ TEST_F(RuntimeNameTest, FolderOthersMayWriteIsRefused) {
   EXPECT_NE(PrepareRuntimeFolder(folder).find("writable by nobody else"), std::string::npos);
 }
 
+// Another user could swap the folder for one of theirs.
+TEST_F(RuntimeNameTest, AFolderOnAWayOthersMayChangeIsRefusedAndNotMade) {
+  ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+  EXPECT_NE(PrepareRuntimeFolder(folder).find("may be changed by other users"), std::string::npos);
+  EXPECT_FALSE(fs::exists(root / "user"));
+  EXPECT_TRUE(std::holds_alternative<std::string>(RuntimeName::Claim(folder, "COM7", "/dev/zero")));
+  ::chmod(root.c_str(), 0700);
+}
+
 TEST_F(RuntimeNameTest, OfferedNameIsFoundByTheDeviceNamespace) {
   ASSERT_EQ(PrepareRuntimeFolder(folder), "");
   auto opened = PseudoTerminal::Open();

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/posix/RuntimeNames.h"
+#include "platform/posix/UniqueFd.h"
+
 namespace ranvel::sim {
 
 // The names tried when none is given: high numbers, clear of the fixed
@@ -19,21 +22,21 @@ namespace ranvel::sim {
 inline constexpr int kFirstFreeNumber = 200;
 inline constexpr int kLastFreeNumber = 255;
 
-// Makes `folder` and its missing parents with mode 0700, and checks that its
-// names count for the device namespace (RuntimeFolderProblem). The error
-// text, or empty.
-std::string PrepareRuntimeFolder(const std::filesystem::path& folder);
+// Makes `folder` and the folders missing on its way with mode 0700, and
+// checks that its names count for the device namespace (OpenRuntimeFolder).
+// The error text, or empty.
+std::string PrepareRuntimeFolder(const platform::RuntimeFolder& folder);
 
 class RuntimeName {
  public:
   // Offers `device` as `name`, or as the first free of COM200..COM255 when
   // `name` is empty. The error text on failure.
-  static std::variant<RuntimeName, std::string> Claim(const std::filesystem::path& folder,
+  static std::variant<RuntimeName, std::string> Claim(const platform::RuntimeFolder& folder,
                                                       std::string_view name,
                                                       const std::filesystem::path& device);
 
   ~RuntimeName() { Remove(); }
-  RuntimeName(RuntimeName&& other) noexcept;
+  RuntimeName(RuntimeName&& other) noexcept = default;
   RuntimeName& operator=(RuntimeName&&) = delete;
   RuntimeName(const RuntimeName&) = delete;
   RuntimeName& operator=(const RuntimeName&) = delete;
@@ -44,11 +47,13 @@ class RuntimeName {
   void Remove();
 
  private:
-  RuntimeName(std::string name, std::filesystem::path link, std::filesystem::path device)
-      : name_(std::move(name)), link_(std::move(link)), device_(std::move(device)) {}
+  RuntimeName(platform::UniqueFd folder, std::string name, std::filesystem::path device)
+      : folder_(std::move(folder)), name_(std::move(name)), device_(std::move(device)) {}
 
+  // The folder the link was made in, as checked then; not valid once
+  // removed or moved from.
+  platform::UniqueFd folder_;
   std::string name_;
-  std::filesystem::path link_;  // empty once removed or moved from
   std::filesystem::path device_;
 };
 

@@ -83,8 +83,9 @@ int Main(const std::vector<std::string_view>& args) {
   if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
   PseudoTerminal& terminal = std::get<PseudoTerminal>(opened);
 
-  const std::filesystem::path folder =
-      options.runtimeDir.empty() ? platform::DefaultRuntimeFolder() : options.runtimeDir;
+  const platform::RuntimeFolder folder = options.runtimeDir.empty()
+                                             ? platform::DefaultRuntimeFolder()
+                                             : platform::RuntimeFolder(options.runtimeDir);
   if (const std::string problem = PrepareRuntimeFolder(folder); !problem.empty())
     return Fail(problem);
   auto claimed = RuntimeName::Claim(folder, options.name, terminal.slavePath());

@@ -2,10 +2,14 @@
 // the name query and message texts of the POSIX serial layer on top of it.
 #include "platform/posix/DeviceNamespace.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -216,6 +220,170 @@ TEST_F(DeviceNamespaceTest, IgnoresARunTimeFolderThatOthersMayWriteTo) {
     ASSERT_EQ(::chown(roots.runtime.c_str(), 4242, static_cast<gid_t>(-1)), 0);
     EXPECT_THAT(Names(), IsEmpty()) << "a folder of another user";
   }
+}
+
+// The way to the folder of names: which set-ups another user could change,
+// so that the names in it are not used. The test's own /tmp is `shared`.
+struct ChainCase {
+  const char* what;
+  bool listed;
+  bool needsRoot;  // gives folders to another user
+  // Spoils the way shared/ranvel-U/dosdevices; may give the namespace
+  // another path to the folder.
+  void (*setUp)(const fs::path& base, fs::path& runtime, fs::path& ownFrom);
+};
+
+void Give(const fs::path& path, uid_t owner) {
+  ASSERT_EQ(::lchown(path.c_str(), owner, static_cast<gid_t>(-1)), 0) << path;
+}
+
+constexpr uid_t kAnotherUser = 4242;
+
+const ChainCase kChains[] = {
+    {"the user's own way", true, false, [](const fs::path&, fs::path&, fs::path&) {}},
+    {"a shared folder as /tmp is: writable by all, sticky", true, false,
+     [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 01777); }},
+    {"a shared folder writable by all, not sticky", false, false,
+     [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 0777); }},
+    {"a shared folder of another user", false, true,
+     [](const fs::path& base, fs::path&, fs::path&) { Give(base / "shared", kAnotherUser); }},
+    {"the own part made by another user", false, true,
+     [](const fs::path& base, fs::path&, fs::path&) {
+       Give(base / "shared" / "ranvel-U", kAnotherUser);
+     }},
+    {"the own part writable by the group", false, false,
+     [](const fs::path& base, fs::path&, fs::path&) {
+       ::chmod((base / "shared" / "ranvel-U").c_str(), 0770);
+     }},
+    {"the own part a link to a folder of the user's", false, false,
+     [](const fs::path& base, fs::path&, fs::path&) {
+       const fs::path own = base / "shared" / "ranvel-U";
+       fs::rename(own, base / "elsewhere");
+       fs::create_directory_symlink(base / "elsewhere", own);
+     }},
+    {"the names' folder a link to a folder of the user's", false, false,
+     [](const fs::path& base, fs::path&, fs::path&) {
+       const fs::path names = base / "shared" / "ranvel-U" / "dosdevices";
+       fs::rename(names, base / "elsewhere");
+       fs::create_directory_symlink(base / "elsewhere", names);
+     }},
+    {"a link of the user's on the shared way", true, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink("shared", base / "link");
+       runtime = base / "link" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "link" / "ranvel-U";
+     }},
+    {"a link of another user's on the shared way", false, true,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "shared", base / "link");
+       Give(base / "link", kAnotherUser);
+       runtime = base / "link" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "link" / "ranvel-U";
+     }},
+};
+
+TEST_F(DeviceNamespaceTest, NamesCountOnlyWhereNoOtherUserCanChangeTheWayToThem) {
+  for (const ChainCase& c : kChains) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    const testing::TempFolder base;
+    const fs::path own = base.path() / "shared" / "ranvel-U";
+    fs::create_directories(own / "dosdevices");
+    ::chmod((base.path() / "shared").c_str(), 0755);
+    ::chmod(own.c_str(), 0700);
+    ::chmod((own / "dosdevices").c_str(), 0700);
+    fs::create_symlink(pty.slavePath, own / "dosdevices" / "COM200");
+    roots.runtime = own / "dosdevices";
+    roots.runtimeOwnFrom = own;
+    c.setUp(base.path(), roots.runtime, roots.runtimeOwnFrom);
+    const DeviceNamespace names(roots);
+    EXPECT_EQ(names.List().size(), c.listed ? 1u : 0u);
+    EXPECT_EQ(names.Resolve("COM200").has_value(), c.listed);
+    EXPECT_EQ(std::holds_alternative<UniqueFd>(names.Open("COM200")), c.listed);
+  }
+}
+
+// XDG_RUNTIME_DIR counts only as a folder of the user's own; else the names
+// are in /tmp/ranvel-UID as when it is not set.
+TEST_F(DeviceNamespaceTest, XdgRuntimeDirOfAnotherOrWritableByOthersIsIgnored) {
+  const char* const saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string before = saved != nullptr ? saved : "";
+  const fs::path xdg = folder.path() / "xdg";
+  fs::create_directory(xdg);
+  fs::create_directory_symlink(xdg, folder.path() / "xdg-link");
+  const fs::path fallback = fs::path("/tmp") / ("ranvel-" + std::to_string(::getuid()));
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;
+    fs::path variable;
+    bool used;
+  };
+  const Case cases[] = {
+      {"the user's, private", 0700, ::geteuid(), xdg, true},
+      {"writable by the group", 0770, ::geteuid(), xdg, false},
+      {"writable by all", 0777, ::geteuid(), xdg, false},
+      {"another user's", 0700, kAnotherUser, xdg, false},
+      {"a link to the user's", 0700, ::geteuid(), folder.path() / "xdg-link", false},
+      {"not absolute", 0700, ::geteuid(), "xdg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != ::geteuid() && ::geteuid() != 0) continue;
+    ASSERT_EQ(::chmod(xdg.c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(xdg.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ::setenv("XDG_RUNTIME_DIR", c.variable.c_str(), 1);
+    const RuntimeFolder runtime = DefaultRuntimeFolder();
+    EXPECT_EQ(runtime.path, c.used ? xdg / "ranvel" / "dosdevices" : fallback / "dosdevices");
+    EXPECT_EQ(runtime.ownFrom, c.used ? xdg : fallback);
+  }
+  ::chown(xdg.c_str(), ::geteuid(), static_cast<gid_t>(-1));
+  if (saved != nullptr)
+    ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Between the listing and the open the link may be pointed elsewhere: what
+// is opened is checked on its descriptor, so only a terminal device is ever
+// taken, and nothing else is opened in a way that could hang.
+TEST_F(DeviceNamespaceTest, ALinkSwappedBetweenListingAndOpeningOpensOnlyItsDevice) {
+  WriteFile(folder.path() / "plain-file", "x");
+  fs::create_directory(folder.path() / "a-folder");
+  ASSERT_EQ(::mkfifo((folder.path() / "a-fifo").c_str(), 0600), 0);
+  const fs::path targets[] = {pty.slavePath, folder.path() / "plain-file",
+                              folder.path() / "a-folder", folder.path() / "a-fifo",
+                              folder.path() / "nothing"};
+  Link("COM200", pty.slavePath);
+  PosixSerial serial(roots);
+  std::atomic<bool> swapping{true};
+  std::thread swapper([&] {
+    for (std::size_t i = 0; swapping; ++i) {
+      const fs::path next = roots.runtime / "next";
+      std::error_code ec;
+      fs::create_symlink(targets[i % std::size(targets)], next, ec);
+      fs::rename(next, roots.runtime / "COM200", ec);
+    }
+  });
+  int opened = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::string listing(4096, '\0');
+    serial.QueryDosDeviceA(nullptr, listing.data(), static_cast<DWORD>(listing.size()));
+    serial.SetLastError(0);
+    const HANDLE h = testing::OpenByName(serial, "COM200");
+    if (h == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(serial.GetLastError(), ERROR_FILE_NOT_FOUND);
+      continue;
+    }
+    ++opened;
+    int exclusive = 0;
+    EXPECT_EQ(::ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "opened something else than the terminal";
+    serial.CloseHandle(h);
+  }
+  swapping = false;
+  swapper.join();
+  EXPECT_GT(opened, 0);
 }
 
 TEST_F(DeviceNamespaceTest, ARunTimeNameOpensItsDeviceAndIsGoneWithItsLink) {

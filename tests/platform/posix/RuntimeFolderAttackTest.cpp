@@ -59,6 +59,7 @@ class RuntimeFolderAttackTest : public ::testing::Test {
     roots.sys = tmp.path() / "sys";
     roots.dev = tmp.path() / "dev";
     roots.runtime = own / "dosdevices";
+    roots.runtimeOwnFrom = own;  // as for /tmp/ranvel-UID
   }
 
   void TearDown() override { testing::Kill(swapper); }

@@ -93,7 +93,8 @@ int RunAs(const TestUser& user, const std::function<int()>& work) {
 
 pid_t StartAs(const TestUser& user, const std::function<void()>& work) {
   const pid_t child = ::fork();
-  if (child == 0) BecomeAndRun(user, [&] {
+  if (child == 0)
+    BecomeAndRun(user, [&] {
       work();
       return 0;
     });
