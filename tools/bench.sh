@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build/bench) and runs them: acquisition
 # against the simulated instrument at several frame rates, start-up beside a
-# bare Qt window, and CPU while idle and after an unplug. Each prints its
+# bare Qt window, CPU while idle and after an unplug, and opening the port
+# list with 1000 and 10,000 run-time names. Each prints its
 # figures beside their aims. Takes about three minutes.
 #   tools/bench.sh [--quick]   (--quick: shorter runs, rougher figures)
 set -euo pipefail
@@ -10,13 +11,14 @@ cd "$root"
 source tools/packages.sh
 tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}"
 
-acquisition_seconds=10 startup_runs=20 idle_seconds=60 after_seconds=10
+acquisition_seconds=10 startup_runs=20 idle_seconds=60 after_seconds=10 list_runs=5
 if [[ "${1:-}" == --quick ]]; then
-  acquisition_seconds=3 startup_runs=5 idle_seconds=10 after_seconds=5
+  acquisition_seconds=3 startup_runs=5 idle_seconds=10 after_seconds=5 list_runs=1
 fi
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_TESTS=OFF
-cmake --build build/bench -j "$(nproc)" --target bench_acquisition bench_startup bench_idle
+cmake --build build/bench -j "$(nproc)" --target bench_acquisition bench_startup bench_idle \
+  bench_port_list
 
 # The same platform on every machine; a display would add its own costs.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -30,3 +32,4 @@ echo "cores: $(nproc)"
 build/bench/bench/bench_acquisition --seconds "$acquisition_seconds"
 build/bench/bench/bench_startup --runs "$startup_runs"
 build/bench/bench/bench_idle --idle-seconds "$idle_seconds" --after-seconds "$after_seconds"
+build/bench/bench/bench_port_list --runs "$list_runs"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/PosixErrors.h"
 #include "platform/posix/PosixLineState.h"
@@ -201,21 +202,29 @@ DWORD PosixSerial::CopyOut(const std::string& text, char* target, DWORD max) {
 }
 
 DWORD PosixSerial::QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) {
-  std::string text;
-  if (deviceName == nullptr) {
+  std::string text = std::exchange(pendingListing_, {});
+  if (deviceName != nullptr) {
+    const auto device = names_.Resolve(deviceName);
+    if (!device) return Fail(ERROR_FILE_NOT_FOUND);
+    text = device->string() + std::string(2, '\0');
+    return CopyOut(text, targetPath, max);
+  }
+  // A retry with a larger buffer: the names as the failed query found them.
+  if (text.empty() || max <= pendingTooSmall_) {
+    text.clear();
     descriptions_.clear();
     for (DosDevice& device : names_.List()) {
       text += device.name;
       text += '\0';
       descriptions_[device.name] = std::move(device.description);
     }
-  } else {
-    const auto device = names_.Resolve(deviceName);
-    if (!device) return Fail(ERROR_FILE_NOT_FOUND);
-    text = device->string();
     text += '\0';
   }
-  text += '\0';
+  if (targetPath != nullptr && text.size() > max) {
+    pendingListing_ = std::move(text);
+    pendingTooSmall_ = max;
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
   return CopyOut(text, targetPath, max);
 }
 

@@ -45,6 +45,10 @@ class PosixSerial final : public SerialBackend {
                 void* overlapped) override;
   BOOL CloseHandle(HANDLE object) override;
 
+  // With no name: every name. A query that failed for too small a buffer
+  // keeps its listing, and the next one with a larger buffer is answered
+  // from it, so that a caller growing its buffer step by step walks the
+  // namespace once; any other query lists anew.
   DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) override;
   DWORD GetLastError() override;
   void SetLastError(DWORD errorCode) override;
@@ -69,6 +73,10 @@ class PosixSerial final : public SerialBackend {
   DeviceNamespace names_;
   // Name -> description, as the latest listing of all names found them.
   std::map<std::string, std::string, std::less<>> descriptions_;
+  // The listing of the last query of all names, while its caller's buffer
+  // was too small for it; empty otherwise.
+  std::string pendingListing_;
+  DWORD pendingTooSmall_ = 0;
   std::map<HANDLE, Port> ports_;
   HANDLE nextHandle_ = 1;
 };

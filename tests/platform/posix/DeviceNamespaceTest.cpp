@@ -439,6 +439,54 @@ TEST_F(DeviceNamespaceTest, QueryDosDeviceHonoursTheCallersSizeAsWindowsDoes) {
   EXPECT_EQ(serial.GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Discovery grows its buffer a kibibyte at a time; each retry must not walk
+// the namespace again (with thousands of names that took minutes), and one
+// drop-down's names and descriptions come from one walk.
+TEST_F(DeviceNamespaceTest, ABufferGrownStepByStepIsFilledFromOneListing) {
+  Link("COM200", pty.slavePath);
+  PosixSerial serial(roots);
+  std::string buffer(64, 'x');
+  serial.SetLastError(0);
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 4), 0u);
+  EXPECT_EQ(serial.GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  Link("COM201", pty.slavePath);  // after the walk
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 5), 0u) << "still too small";
+  const std::string first("COM200\0\0", 8);
+  ASSERT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 64), first.size());
+  EXPECT_EQ(buffer.substr(0, first.size()), first);
+  EXPECT_EQ(serial.DescribeDosDevice("COM201"), "");
+
+  // The next query, from the first size again, lists anew.
+  const std::string both("COM200\0COM201\0\0", 15);
+  ASSERT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 64), both.size());
+  EXPECT_EQ(buffer.substr(0, both.size()), both);
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 4), 0u);
+  Link("COM202", pty.slavePath);
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 4), 0u) << "not larger: lists anew";
+  EXPECT_EQ(serial.QueryDosDeviceA(nullptr, buffer.data(), 64), both.size() + 7);
+}
+
+// What the port list's tool tips say: the device, and for a USB device its
+// product and maker, from the latest listing of all names.
+TEST_F(DeviceNamespaceTest, DescriptionsOfTheLatestListingNameTheDeviceAndTheUsbProduct) {
+  AddPorts();
+  Link("COM200", pty.slavePath);
+  PosixSerial serial(roots);
+  EXPECT_EQ(serial.DescribeDosDevice("COM33"), "") << "nothing listed yet";
+  std::string buffer(256, '\0');
+  ASSERT_GT(serial.QueryDosDeviceA(nullptr, buffer.data(), 256), 0u);
+  EXPECT_EQ(serial.DescribeDosDevice("COM33"),
+            (roots.dev / "ttyUSB0").string() + " \u2014 FT232R USB UART (FTDI)");
+  EXPECT_EQ(serial.DescribeDosDevice("COM1"), (roots.dev / "ttyS0").string());
+  EXPECT_EQ(serial.DescribeDosDevice("COM200"), fs::canonical(pty.slavePath).string());
+  EXPECT_EQ(serial.DescribeDosDevice("COM2"), "");
+  EXPECT_EQ(serial.DescribeDosDevice(""), "");
+
+  fs::remove(roots.runtime / "COM200");
+  ASSERT_GT(serial.QueryDosDeviceA(nullptr, buffer.data(), 256), 0u);
+  EXPECT_EQ(serial.DescribeDosDevice("COM200"), "") << "gone with its link";
+}
+
 TEST_F(DeviceNamespaceTest, AnEmptyNamespaceGivesTheClosingNulAlone) {
   PosixSerial serial(roots);
   char buffer[4] = {'x', 'x', 'x', 'x'};
