@@ -1,6 +1,7 @@
 #include "ui/PortListEntries.h"
 
 #include <QByteArray>
+#include <QTextDocument>
 #include <utility>
 
 #include "platform/SerialApi.h"
@@ -32,8 +33,12 @@ void PortListEntries::Append(const std::string& text) {
   list_.addItem(FromCp1251(text), QByteArray::fromStdString(text));
   const int index = list_.count() - 1;
   const std::string description = describe_(text);
+  // USB product and maker strings come from the device: shown as they are,
+  // never read as markup (a tool tip takes text that looks like it so).
   if (!description.empty())
-    list_.setItemData(index, QString::fromStdString(description), Qt::ToolTipRole);
+    list_.setItemData(
+        index, Qt::convertFromPlainText(QString::fromStdString(description), Qt::WhiteSpaceNoWrap),
+        Qt::ToolTipRole);
   list_.setCurrentIndex(shown);
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -53,6 +54,18 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 void ResetProgramState() {
   ClosePort();
   testing::ResetLogicState();
+}
+
+// The text a tool tip shows for entry `index`: a tool tip takes text that
+// looks like markup as rich text.
+QString ToolTipShown(const QComboBox& list, int index) {
+  const QString tip = list.itemData(index, Qt::ToolTipRole).toString();
+  QTextDocument shown;
+  if (Qt::mightBeRichText(tip))
+    shown.setHtml(tip);
+  else
+    shown.setPlainText(tip);
+  return shown.toPlainText();
 }
 
 // The line settings of `device` as the next program to open it finds them.
@@ -167,6 +180,9 @@ void OperatorSession::readingsAreShownAndStopFreesTheDevice() {
 
   QVERIFY(PickPort(name));
   QCOMPARE(window_->eReady->text(), Text("Готов ..."));
+  // The entry's tool tip names the simulator's terminal.
+  QCOMPARE(ToolTipShown(*window_->cbPort, window_->cbPort->findText(name)),
+           QString::fromStdString(fs::canonical(instrument->device()).string()));
   ClickStartStop();
   QCOMPARE(window_->bRead->text(), Text("СТОП"));
 

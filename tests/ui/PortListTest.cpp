@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <chrono>
 #include <memory>
 
@@ -29,6 +30,18 @@ QStringList Entries(const QComboBox& list) {
   QStringList entries;
   for (int i = 0; i < list.count(); ++i) entries << list.itemText(i);
   return entries;
+}
+
+// The text a tool tip shows for entry `index`: a tool tip takes text that
+// looks like markup as rich text.
+QString ToolTipShown(const QComboBox& list, int index) {
+  const QString tip = list.itemData(index, Qt::ToolTipRole).toString();
+  QTextDocument shown;
+  if (Qt::mightBeRichText(tip))
+    shown.setHtml(tip);
+  else
+    shown.setPlainText(tip);
+  return shown.toPlainText();
 }
 
 // A clock that moves only when told to.
@@ -251,20 +264,27 @@ void PortListTest::openListShowsEightRowsOf13PixelsAndScrolls() {
 }
 
 void PortListTest::entriesCarryDeviceDescriptionsAndKeepTheirNames() {
+  // A USB device names its own product and maker: text that looks like
+  // markup must show as it is.
+  const std::string markup =
+      "/dev/ttyUSB1 \u2014 <b>FT232R</b> <img src=\"x\"> &amp; <a href=y>z</a>";
   QComboBox list;
-  ui::PortListEntries entries(list, [](std::string_view name) {
-    return name == "COM3" ? std::string("/dev/ttyUSB0 (FT232R USB UART)") : std::string();
+  ui::PortListEntries entries(list, [&](std::string_view name) {
+    if (name == "COM3") return std::string("/dev/ttyUSB0 (FT232R USB UART)");
+    if (name == "COM34") return markup;
+    return std::string();
   });
   entries.BeginUpdate();
   entries.Clear();
   entries.Append("COM3");
   entries.Append("COM\xC0");  // a Windows-1251 letter
+  entries.Append("COM34");
   entries.EndUpdate();
 
   QCOMPARE(list.currentIndex(), -1);
-  QCOMPARE(list.itemData(0, Qt::ToolTipRole).toString(),
-           QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"));
+  QCOMPARE(ToolTipShown(list, 0), QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"));
   QVERIFY(!list.itemData(1, Qt::ToolTipRole).isValid());
+  QCOMPARE(ToolTipShown(list, 2), QString::fromStdString(markup));
   QCOMPARE(list.itemText(1), QString::fromUtf8("COMА"));
   QCOMPARE(ui::PortListEntries::NameOf(list, 1), std::string("COM\xC0"));
 }
