@@ -20,7 +20,9 @@ inline constexpr char kNoResult[] = "NORESULT";
 // The timer's tick: one poll and its readings while Running is 1.
 void tTimerTimer();
 
-// One poll: up to four reads of a fresh frame after purging the queues.
+// One poll: up to four attempts, each after purging the queues, to take a
+// fresh frame; a read that began inside a frame takes the next one that
+// starts in it.
 void ReadFrame();
 
 }  // namespace ranvel

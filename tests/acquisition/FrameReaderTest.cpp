@@ -5,12 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "port/PortConnection.h"
 #include "tests/support/LogicFixture.h"
 
 namespace ranvel {
 namespace {
 
+using platform::DWORD;
 using platform::Op;
 using ::testing::Each;
 using ::testing::ElementsAre;
@@ -106,53 +112,105 @@ TEST_F(FrameReaderTest, AFailedReadDeliversNothing) {
   EXPECT_EQ(Running, 0);
 }
 
-// What FrameText becomes for one delivered read, after the poll's earlier
-// attempts delivered `earlier` (each rejected) into the same buffer.
-struct FrameCase {
+// One poll on the bytes a device delivers, each string one ReadFile.
+struct PollCase {
   const char* name;
-  std::string delivered;
-  bool accepted;
-  std::string frame;
-  std::vector<std::string> earlier = {};
+  std::vector<std::string> reads;
+  std::optional<std::string> frame;  // none: rejected, the poll ends with "Ошибка 5"
+  // What each ReadFile of the poll asked for.
+  std::vector<DWORD> asked;
+  int attempt = 1;  // the attempt that accepts the frame
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+void PrintTo(const PollCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
-class FrameTest : public FrameReaderTest, public ::testing::WithParamInterface<FrameCase> {};
+// A read that no attempt accepts, followed by noise for the other three.
+PollCase Rejected(const char* name, std::string read) {
+  return {name, {std::move(read), "-", "-", "-"}, std::nullopt, {64, 64, 64, 64}};
+}
 
-TEST_P(FrameTest, FirstTwoBytesDecideAndNulCuts) {
-  const FrameCase& c = GetParam();
+class PollTest : public FrameReaderTest, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(PollTest, FrameTakenFromTheReads) {
+  const PollCase& c = GetParam();
   FrameText = "before";
-  for (const std::string& read : c.earlier) fake.QueueRead(read);
-  // A rejected read is followed by noise, so the poll ends with "Ошибка 5".
-  Script({c.delivered, "-", "-", "-"});
+  for (const std::string& r : c.reads) fake.QueueRead(r);
   ReadFrame();
-  EXPECT_EQ(out.ready, c.accepted ? "Готов ..." : "Ошибка 5");
-  EXPECT_EQ(FrameText, c.accepted ? c.frame : "before");
+  EXPECT_EQ(out.ready, c.frame ? "Готов ..." : "Ошибка 5");
+  EXPECT_EQ(FrameText, c.frame.value_or("before"));
+  EXPECT_EQ(Running, 1);
+  std::vector<DWORD> asked;
+  for (const auto& read : fake.CallsOf(Op::ReadFile)) asked.push_back(read.args[0]);
+  EXPECT_THAT(asked, ElementsAreArray(c.asked));
+  if (c.frame) {
+    // One purge before the poll and one before each attempt; reading on
+    // never purges, so the frame's bytes are one stretch of the line.
+    const std::vector<Op> ops = fake.Ops();
+    EXPECT_EQ(fake.CallsOf(Op::PurgeComm).size(), static_cast<std::size_t>(c.attempt + 1));
+    const auto lastPurge = std::find(ops.rbegin(), ops.rend(), Op::PurgeComm);
+    EXPECT_EQ(lastPurge - ops.rbegin(), static_cast<long>(c.asked.size()) - (c.attempt - 1));
+  }
 }
 
 const std::string k64 = "Bx" + std::string(62, '7');
+const std::string kWhole = kFrame;  // 44 bytes with its CR LF
 
 INSTANTIATE_TEST_SUITE_P(
-    Reads, FrameTest,
+    Reads, PollTest,
     ::testing::Values(
-        FrameCase{"Lowercase", "bx: 1.0 ", false, ""},
-        FrameCase{"Uppercase", "BX: 1.0 ", false, ""},
-        FrameCase{"LeadingSpace", " Bx: 1.0 ", false, ""}, FrameCase{"OneByte", "B", false, ""},
-        FrameCase{"JustTheLabel", "Bx", true, "Bx"},
-        FrameCase{"CutAtFirstNul", std::string("Bx: 1.0 \0By: 2.0 \0", 18), true, "Bx: 1.0 "},
-        FrameCase{"SixtyFourWithoutNul", k64, true, k64},
-        FrameCase{"TwoFramesInOneRead", "Bx: 1 B:  1 \r\nBx: 2 B:  2 \r\n", true,
-                  "Bx: 1 B:  1 \r\nBx: 2 B:  2 \r\n"},
-        FrameCase{"HighBytesStayBytes", "Bx:\xC0\xFF\x80\r\n", true, "Bx:\xC0\xFF\x80\r\n"},
+        // The frame test on the read's first two bytes.
+        Rejected("Lowercase", "bx: 1.0 \r\n"), Rejected("Uppercase", "BX: 1.0 \r\n"),
+        Rejected("LeadingSpace", " Bx: 1.0 \r\n"), Rejected("OneByte", "B"),
+        PollCase{"WholeFrame", {kWhole}, kWhole, {64}},
+        PollCase{"CutAtFirstNul", {std::string("Bx: 1.0 \0By: 2.0 \r\n", 19)}, "Bx: 1.0 ", {64}},
+        PollCase{"SixtyFourWithoutLineEnd", {k64}, k64, {64}},
+        PollCase{"TwoFramesInOneRead",
+                 {"Bx: 1 B:  1 \r\nBx: 2 B:  2 \r\n"},
+                 "Bx: 1 B:  1 \r\nBx: 2 B:  2 \r\n",
+                 {64}},
+        PollCase{"HighBytesStayBytes", {"Bx:\xC0\xFF\x80\r\n"}, "Bx:\xC0\xFF\x80\r\n", {64}},
+        // A frame that the read's time-out cut is read on to its line end.
+        PollCase{"CutFrameReadOnToItsLineEnd",
+                 {kWhole.substr(0, 16), kWhole.substr(16)},
+                 kWhole,
+                 {64, 48}},
+        PollCase{"CutFrameStaysCutWhenTheLineGoesQuiet",
+                 {kWhole.substr(0, 16)},
+                 kWhole.substr(0, 16),
+                 {64, 48}},
+        PollCase{"JustTheLabel", {"Bx"}, "Bx", {64, 62}},
+        PollCase{"TrickleEndsAfterTwoReadsOn", {"Bx", ":", " ", "1"}, "Bx: ", {64, 62, 61}},
+        // A read that began inside a frame takes the next frame from its "Bx"
+        // and fills up to 64 bytes.
+        PollCase{"StartAfterLineFeed",
+                 {kWhole.substr(20) + kWhole.substr(0, 5), kWhole.substr(5) + kWhole},
+                 (kWhole + kWhole).substr(0, 64),
+                 {64, 59}},
+        PollCase{"StartAfterCarriageReturnThenQuiet", {"--\r" + kWhole}, kWhole, {64, 20}},
+        PollCase{
+            "FirstOfTwoStarts", {"x\r\nBx: 1 \r\nBx: 2 \r\n"}, "Bx: 1 \r\nBx: 2 \r\n", {64, 48}},
+        PollCase{"StartThenCutFrameReadsOnTwice",
+                 {"3.07 \r\nBx: 1", "2.34 By: -5", ".678 Bz: +0.005 B:  13.07 \r\n"},
+                 kWhole,
+                 {64, 59, 48}},
+        PollCase{"NulCutAfterATakenStart",
+                 {std::string("07 \r\nBx: 1.0 \0\r\nBx: 2.0", 23)},
+                 "Bx: 1.0 ",
+                 {64, 46}},
         // The bytes of an earlier, longer read are still in the buffer: only
         // what this read delivered counts.
-        FrameCase{"OneByteAfterAnEarlierRead", "B", false, "", {"ax"}},
-        FrameCase{"NulOnlyInWhatThisReadDelivered",
-                  "Bx: 1.0",
-                  true,
-                  "Bx: 1.0",
-                  {std::string("noise noise noise\0 more", 23)}}),
+        PollCase{
+            "OneByteAfterAnEarlierRead", {"ax", "B", "-", "-"}, std::nullopt, {64, 64, 64, 64}},
+        PollCase{"NulOnlyInWhatThisReadDelivered",
+                 {std::string("noise noise noise\0 more", 23), "Bx: 1.0"},
+                 "Bx: 1.0",
+                 {64, 64, 57},
+                 2},
+        // Still no frame: "Bx" must begin the read or follow a line end in it.
+        Rejected("BxInNoise", "noiseBx: 1.0 By: 2.0 "),
+        Rejected("LineEndThenLowercase", "7 \r\nbx: 1.0 "),
+        Rejected("LineEndThenSpace", "7 \r\n Bx: 1.0 "),
+        Rejected("LineEndThenHalfALabel", "7 \r\nB")),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameReaderTest, ALongerDeliveryIsReadSixtyFourBytesAtATime) {
