@@ -16,8 +16,10 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "acquisition/FrameReader.h"
@@ -37,18 +39,29 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSimulator = RANVEL_SIM_PROGRAM;
-// Two frames a second: a read of 64 bytes then ends by its time-out in the
-// gap after a frame. At higher rates it ends inside the next frame, so the
-// next attempt, and the next poll that follows at once, start inside a frame
-// and fail for a long while.
-const std::string kFrameRate = "2";
+// The instrument's usual rate.
+const std::string kFrameRate = "10";
 constexpr int kShowsWithinMs = 5000;
 constexpr int kGivesUpWithinMs = 10000;
+// Readings that keep up with the instrument: 20 take a few seconds, and the
+// bound leaves room for a loaded machine. While frames arrive, a poll takes
+// a frame at its first attempt; a late one ("Ошибка 5" on the way) may come
+// when the machine held up the instrument, a program that misses frames
+// shows it for nearly every reading.
+constexpr int kReadingsToSee = 20;
+constexpr int kReadingsWithinMs = 60000;
+constexpr int kReadingsPerLatePoll = 4;
 
 constexpr char kFrame[] = R"(Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 \r\n)";
 constexpr char kOtherFrame[] = R"(Bx:+21.500 By:-3.250 Bz:+40.125 B: 45.636 \r\n)";
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Whether the four fields show one reading of the simulated field: its B is
+// the magnitude of its components as written, to the last decimal.
+bool OneReading(double bx, double by, double bz, double b) {
+  return std::abs(std::sqrt(bx * bx + by * by + bz * bz) - b) <= 0.0015;
+}
 
 // The device is real here: release it before the state goes back to start.
 void ResetProgramState() {
@@ -98,6 +111,8 @@ class OperatorSession : public QObject {
   void vanishedInstrumentEndsAcquisition();
   void noiseShowsError5AndKeepsTheLastReadings();
   void hangUpDuringAReadEndsTheProgramTheOrdinaryWay();
+  void readingsFollowTheInstrument_data();
+  void readingsFollowTheInstrument();
 
  private:
   // A simulator offered in this test's own run-time folder.
@@ -298,6 +313,59 @@ void OperatorSession::hangUpDuringAReadEndsTheProgramTheOrdinaryWay() {
   QCOMPARE(after.c_cflag, before.c_cflag);
   QCOMPARE(cfgetispeed(&after), speed_t(B1200));
   QCOMPARE(instrument->Stop(), 0);
+}
+
+void OperatorSession::readingsFollowTheInstrument_data() {
+  QTest::addColumn<QString>("rate");
+  QTest::newRow("10 frames a second") << QString("10");
+  // More than a 9600-baud line carries: frames back to back.
+  QTest::newRow("without pauses") << QString("1000");
+}
+
+void OperatorSession::readingsFollowTheInstrument() {
+  QFETCH(QString, rate);
+  const auto instrument = StartSimulator({"--rate", rate.toStdString(), "--seed", "7"});
+  QVERIFY2(instrument->started(), instrument->error().c_str());
+  QVERIFY(PickPort(QString::fromStdString(instrument->name())));
+
+  // B is written last of the four (each field is cleared, then given its
+  // value), so when it takes a value the fields hold one poll's values.
+  std::set<QString> whole;
+  QStringList mixed;
+  const auto watch = connect(window_->eB, &QLineEdit::textChanged, [&](const QString& b) {
+    if (b.isEmpty()) return;
+    const QString shown[] = {window_->eBx->text(), window_->eBy->text(), window_->eBz->text(),
+                             window_->eB->text()};
+    const QString reading = QStringList(std::begin(shown), std::end(shown)).join(' ');
+    if (OneReading(shown[0].toDouble(), shown[1].toDouble(), shown[2].toDouble(),
+                   shown[3].toDouble()))
+      whole.insert(reading);
+    else
+      mixed.push_back(reading);
+  });
+  int latePolls = 0;
+  const auto watchStatus = connect(window_->eReady, &QLineEdit::textChanged, [&](const QString& t) {
+    if (t == Text("Ошибка 5")) ++latePolls;
+  });
+  ClickStartStop();
+  // On the clock: a poll that blocks holds up the event loop, so counting
+  // its turns would stretch the bound.
+  const bool seen = QTest::qWaitFor(
+      [&] { return static_cast<int>(whole.size()) >= kReadingsToSee; }, kReadingsWithinMs);
+  disconnect(watch);
+  disconnect(watchStatus);
+  QVERIFY2(seen,
+           qPrintable(QString("%1 readings in %2 ms").arg(whole.size()).arg(kReadingsWithinMs)));
+  QVERIFY2(latePolls * kReadingsPerLatePoll <= static_cast<int>(whole.size()),
+           qPrintable(QString("%1 polls showed \"Ошибка 5\" for %2 readings")
+                          .arg(latePolls)
+                          .arg(whole.size())));
+  QTRY_COMPARE_WITH_TIMEOUT(window_->eReady->text(), Text("Готов ..."), kShowsWithinMs);
+  if (!mixed.empty()) qWarning() << "readings of two frames:" << mixed;
+  ClickStartStop();
+
+  QCOMPARE(instrument->Stop(), 0);
+  QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
 }
 
 }  // namespace ranvel
