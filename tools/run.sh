@@ -6,9 +6,8 @@
 #
 # The simulated instrument (ranvel-sim) starts with it, offered as a COM name
 # beside the real ports, and ends with it. Arguments go to the simulator
-# (tools/run.sh --noise, tools/run.sh --rate 10); without any it sends two
-# frames a second, a rate at which the poll cycle (a purge, then a 64-byte
-# read) takes every frame; RANVEL_SIM=0 starts the program alone.
+# (tools/run.sh --noise, tools/run.sh --rate 2); without any it sends its
+# default ten frames a second. RANVEL_SIM=0 starts the program alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,10 +32,8 @@ cmake --build build/run -j "$(nproc)" --target "${targets[@]}"
 if [[ $with_sim == yes ]]; then
   # Its parent is this shell, which the program replaces below: it ends
   # when the program does.
-  sim_args=("$@")
-  ((${#sim_args[@]} > 0)) || sim_args=(--rate 2)
   sim_out=$(mktemp)
-  build/run/tools/ranvel-sim --exit-with-parent "${sim_args[@]}" >"$sim_out" &
+  build/run/tools/ranvel-sim --exit-with-parent "$@" >"$sim_out" &
   sim_pid=$!
   for _ in $(seq 50); do
     [[ -s $sim_out ]] || ! kill -0 "$sim_pid" 2>/dev/null && break
