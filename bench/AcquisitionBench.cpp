@@ -1,27 +1,36 @@
-// Acquisition against the simulated instrument at real line speed: the poll
-// cycle driven every 100 ms as the window's timer drives it, on the real
-// POSIX serial layer and a pseudo-terminal. For each frame rate: how many
-// frames are shown of those sent, how often the first attempt of a poll is
-// accepted, how long a poll takes against the time the line made it wait
+// Acquisition as the operator sees it: the program's main window (offscreen)
+// with its own 100 ms timer, the real POSIX serial layer, and the simulated
+// instrument on a pseudo-terminal at real line speed. For each frame rate:
+// how many of the frames sent reach the screen, how many of those show all
+// four values of one frame, how long after a frame's last byte its values
+// are painted, how long a poll takes against the time the line made it wait
 // (the rest is our own overhead), and the CPU it costs.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "acquisition/FrameReader.h"
+#include "acquisition/ReadingDisplay.h"
 #include "bench/BenchFigures.h"
 #include "bench/ExpectedLine.h"
+#include "bench/ProgramWindows.h"
 #include "bench/TimedSerial.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
-#include "text/OutputTexts.h"
-#include "text/StatusTexts.h"
 #include "tools/sim/SimProcess.h"
 
 namespace ranvel::bench {
@@ -31,39 +40,109 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Ms = std::chrono::duration<double, std::milli>;
 
-constexpr auto kTick = 100ms;
-// A read's bound under the port's time-outs: 5 ms a byte for 64 bytes, plus 100 ms.
-constexpr auto kReadBound = 420ms;
 constexpr std::uint64_t kSeed = 1;
+// Under the port's time-outs a read of n bytes waits at most 5 ms a byte
+// plus 100 ms.
+Clock::duration ReadBound(platform::DWORD asked) {
+  return std::chrono::milliseconds(5 * asked + 100);
+}
 
-// The status of the last poll and whether acquisition gave up.
-class StatusTally final : public OutputTexts {
- public:
-  void SetReady(std::string_view text) override { status = text; }
-  void SetReadCaption(std::string_view) override {}
-  void SetBx(std::string_view) override {}
-  void SetBy(std::string_view) override {}
-  void SetBz(std::string_view) override {}
-  void SetB(std::string_view text) override {
-    if (!text.empty()) ++valuesShown;
-  }
-  std::string status;
-  long valuesShown = 0;
+// The four value fields' texts, Bx, By, Bz, B.
+using Reading = std::array<std::string, 4>;
+
+// The four values that a whole frame puts on screen.
+Reading ValuesOf(std::string_view frame) {
+  return {CutValue(frame, "Bx:", 1), CutValue(frame, "By:", 1), CutValue(frame, "Bz:", 1),
+          CutValue(frame, "B:", 2)};
+}
+
+struct Rate {
+  const char* name;
+  double framesPerSecond;
 };
 
 struct RateFigures {
-  long polls = 0;
-  long accepted = 0;
-  long acceptedFirst = 0;
-  long gaveUp = 0;
-  long readsUnlocated = 0;
-  std::vector<double> pollMs, waitMs, overheadMs, readLatencyMs;
   double seconds = 0;
   double cpuSeconds = 0;
-  unsigned long long framesSent = 0;
+  long framesSent = 0;
+  long polls = 0;
+  long pollsShowing = 0;  // polls after which a new reading stood in the fields
+  long pollsError5 = 0;   // polls that ended with "Ошибка 5"
+  long gaveUp = 0;
+  long readingsWhole = 0;
+  long readingsMixed = 0;  // values of two frames (or none that was sent) side by side
+  long readsUnlocated = 0;
+  std::vector<double> latencyMs;  // a frame's last byte to its values painted
+  std::vector<double> pollMs, waitMs, overheadMs;
 };
 
-RateFigures RunAtRate(const fs::path& simulator, double rate, std::chrono::seconds length) {
+// After each tick of the window's timer (connected after the window's own
+// handler, so it runs once the poll and extraction are through): what the
+// fields show, and whether the poll brought a new reading. Paint events of
+// the B field, which is written last, tell when a reading reached the
+// screen.
+class ScreenWatch final : public QObject {
+ public:
+  ScreenWatch(QWidget& window) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      fields_[i] = window.findChild<QLineEdit*>(kFieldNames[i]);
+      if (fields_[i] == nullptr) Fail(std::string("no field ") + kFieldNames[i]);
+    }
+    status_ = window.findChild<QLineEdit*>("eReady");
+    if (status_ == nullptr) Fail("no status field");
+    fields_[3]->installEventFilter(this);
+  }
+
+  Reading Shown() const {
+    Reading r;
+    for (std::size_t i = 0; i < fields_.size(); ++i) r[i] = fields_[i]->text().toStdString();
+    return r;
+  }
+  QString Status() const { return status_->text(); }
+
+  // The moment of the first paint of the B field since the last call.
+  std::optional<Clock::time_point> TakePaint() { return std::exchange(painted_, std::nullopt); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !painted_) painted_ = Clock::now();
+    return QObject::eventFilter(watched, event);
+  }
+
+  [[noreturn]] static void Fail(const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+  }
+
+ private:
+  static constexpr const char* kFieldNames[4] = {"eBx", "eBy", "eBz", "eB"};
+  std::array<QLineEdit*, 4> fields_{};
+  QLineEdit* status_ = nullptr;
+  std::optional<Clock::time_point> painted_;
+};
+
+// The line wait of a poll: for each read, how long the line kept it
+// waiting (until its last byte came, or its time-out when fewer came).
+double LineWaitMs(const std::vector<TimedRead>& reads, const ExpectedLine& line,
+                  std::size_t& streamHint, long& unlocated) {
+  double waited = 0;
+  for (const TimedRead& read : reads) {
+    Clock::time_point expectedEnd = read.start + ReadBound(read.asked);
+    if (!read.bytes.empty() && read.bytes.size() == read.asked) {
+      const auto at = line.Find(read.bytes, streamHint);
+      if (!at) {
+        ++unlocated;
+        continue;
+      }
+      streamHint = *at;
+      expectedEnd = std::max(read.start, line.Arrival(*at + read.bytes.size() - 1));
+    }
+    waited += Ms(expectedEnd - read.start).count();
+  }
+  return waited;
+}
+
+RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& rate,
+                      std::chrono::seconds length) {
   RateFigures figures;
   char pattern[] = "/tmp/ranvel-bench-XXXXXX";
   const fs::path root = ::mkdtemp(pattern);
@@ -71,87 +150,102 @@ RateFigures RunAtRate(const fs::path& simulator, double rate, std::chrono::secon
   fs::create_directories(roots.sys);
   fs::create_directories(roots.dev);
 
-  const std::string rateText = std::to_string(rate);
-  const std::vector<std::string> simArgs = {"--rate", rateText, "--seed", std::to_string(kSeed)};
+  const std::vector<std::string> simArgs = {"--rate", std::to_string(rate.framesPerSecond),
+                                            "--seed", std::to_string(kSeed)};
   std::vector<std::string> args = {"--runtime-dir", roots.runtime.string(), "--print-start",
                                    "--fail-on-input"};
   args.insert(args.end(), simArgs.begin(), simArgs.end());
   sim::SimProcess instrument(simulator, args);
   const std::string startLine = instrument.NextLine();
-  if (!instrument.started() || startLine.rfind("start ", 0) != 0) {
-    std::fprintf(stderr, "simulator did not start: %s\n", instrument.error().c_str());
-    std::exit(1);
-  }
+  if (!instrument.started() || startLine.rfind("start ", 0) != 0)
+    ScreenWatch::Fail("simulator did not start: " + instrument.error());
   const Clock::time_point lineStart{std::chrono::nanoseconds(std::stoll(startLine.substr(6)))};
   std::vector<std::string_view> optionArgs(simArgs.begin(), simArgs.end());
   const auto options = std::get<sim::Options>(sim::ParseOptions(optionArgs));
   const ExpectedLine line(options, kSeed, lineStart, Clock::now() + length + 30s);
 
+  // Which frame each reading on screen belongs to: its four values.
+  const std::vector<ExpectedLine::Sent> sent = line.Transmissions();
+  std::map<Reading, std::size_t> frameOf;
+  for (std::size_t i = 0; i < sent.size(); ++i) frameOf.emplace(ValuesOf(sent[i].bytes), i);
+
   platform::PosixSerial posix(roots);
   TimedSerial serial(posix);
   const platform::UseSerialBackend useSerial(serial);
-  StatusTally tally;
-  const BindOutputTexts bind(tally);
+  ScreenWatch screen(window);
+  auto* startStop = window.findChild<QAbstractButton*>("bRead");
+  auto* timer = window.findChild<QTimer*>("tTimer");
+  if (startStop == nullptr || timer == nullptr) ScreenWatch::Fail("no START button or timer");
 
+  // As a pick of the port sets it, then START.
   PortName = instrument.name();
-  OpenPort();
-  Running = 1;
+  startStop->click();
   serial.TakeReads();
+  serial.TakePurges();
+  screen.TakePaint();
 
   std::size_t streamHint = 0;
+  Reading before = screen.Shown();
+  // A new reading waits for its paint to count its latency.
+  std::optional<Clock::time_point> pendingArrival;
   const double cpuBefore = CpuSeconds();
   const Clock::time_point begin = Clock::now();
-  Clock::time_point scheduled = begin;
-  while (Clock::now() - begin < length) {
-    std::this_thread::sleep_until(scheduled);
-    const Clock::time_point tickAt = Clock::now();
-    tally.status.clear();
-    tTimerTimer();
-    const Clock::time_point pollEnd = Clock::now();
-    // The window's timer: the next tick one interval after this one was
-    // due, or one interval from now when it is late already.
-    scheduled += kTick;
-    if (scheduled < tickAt) scheduled = tickAt + kTick;
 
+  const auto afterTick = QObject::connect(timer, &QTimer::timeout, [&] {
+    const Clock::time_point tickEnd = Clock::now();
     const std::vector<TimedRead> reads = serial.TakeReads();
+    const std::vector<Clock::time_point> purges = serial.TakePurges();
+    if (purges.empty()) return;  // acquisition stopped: no poll
     ++figures.polls;
-    const bool accepted = tally.status == status::kReady;
-    figures.accepted += accepted ? 1 : 0;
-    figures.acceptedFirst += accepted && reads.size() == 1 ? 1 : 0;
-
-    double waited = 0;
-    for (const TimedRead& read : reads) {
-      Clock::time_point expectedEnd = read.start + kReadBound;
-      if (read.bytes.size() == 64) {
-        const auto at = line.Find(read.bytes, streamHint);
-        if (!at) {
-          ++figures.readsUnlocated;
-          continue;
-        }
-        streamHint = *at;
-        expectedEnd = std::max(read.start, line.Arrival(*at + 63));
-      }
-      waited += Ms(expectedEnd - read.start).count();
-      figures.readLatencyMs.push_back(Ms(read.end - expectedEnd).count());
-    }
-    const double pollMs = Ms(pollEnd - tickAt).count();
+    if (screen.Status() == QString::fromUtf8("Ошибка 5")) ++figures.pollsError5;
+    const double pollMs = Ms(tickEnd - purges.front()).count();
+    const double waited = LineWaitMs(reads, line, streamHint, figures.readsUnlocated);
     figures.pollMs.push_back(pollMs);
     figures.waitMs.push_back(waited);
     figures.overheadMs.push_back(pollMs - waited);
 
-    if (Running == 0) {  // gave up on a silent poll: start again, as the operator would
-      ++figures.gaveUp;
-      OpenPort();
-      Running = 1;
+    const Reading now = screen.Shown();
+    if (now != before) {
+      ++figures.pollsShowing;
+      const auto frame = frameOf.find(now);
+      if (frame != frameOf.end()) {
+        ++figures.readingsWhole;
+        pendingArrival = sent[frame->second].arrived;
+      } else {
+        ++figures.readingsMixed;
+        pendingArrival.reset();
+      }
+      screen.TakePaint();  // paints before this reading do not count
+      before = now;
     }
-  }
+    if (Running == 0) {  // gave up on a silent poll: START again, as the operator would
+      ++figures.gaveUp;
+      startStop->click();
+    }
+  });
+  // The paint of a new reading comes in a later turn of the event loop.
+  QTimer paintCheck;
+  paintCheck.setInterval(1);
+  QObject::connect(&paintCheck, &QTimer::timeout, [&] {
+    if (!pendingArrival) return;
+    if (const auto painted = screen.TakePaint()) {
+      figures.latencyMs.push_back(Ms(*painted - *pendingArrival).count());
+      pendingArrival.reset();
+    }
+  });
+  paintCheck.start();
+
+  QEventLoop loop;
+  QTimer::singleShot(length, &loop, &QEventLoop::quit);
+  loop.exec();
+  QObject::disconnect(afterTick);
+  paintCheck.stop();
+
   const Clock::time_point end = Clock::now();
   figures.seconds = std::chrono::duration<double>(end - begin).count();
-  // One frame a transmission without --burst.
-  figures.framesSent = line.TransmissionsBetween(begin, end);
   figures.cpuSeconds = CpuSeconds() - cpuBefore;
-  Running = 0;
-  ClosePort();
+  figures.framesSent = static_cast<long>(line.TransmissionsBetween(begin, end));
+  if (Running == 1) startStop->click();  // STOP
 
   if (instrument.Stop() != 0 || instrument.bytesReceived() != 0ull)
     std::fprintf(stderr, "the program wrote to the instrument: %s\n",
@@ -160,33 +254,37 @@ RateFigures RunAtRate(const fs::path& simulator, double rate, std::chrono::secon
   return figures;
 }
 
-void Report(double rate, const RateFigures& f) {
-  PrintHeading("acquisition at " + std::to_string(static_cast<int>(rate)) + " frames/s for " +
+double Share(long part, long whole) {
+  return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
+void Report(const Rate& rate, const RateFigures& f) {
+  PrintHeading(std::string("acquisition at ") + rate.name + " for " +
                std::to_string(static_cast<int>(f.seconds + 0.5)) + " s");
-  const double sent = static_cast<double>(f.framesSent) / f.seconds;
-  const double shown = static_cast<double>(f.accepted) / f.seconds;
-  // A tick shows at most one frame.
-  const double canShow = std::min(sent, 1000.0 / static_cast<double>(kTick.count()));
-  PrintFigure("frames sent", sent, "/s");
-  PrintFigure("frames shown", shown, "/s", Aim{Aim::kAbove, canShow});
+  const long shown = f.readingsWhole + f.readingsMixed;
+  PrintFigure("frames sent", static_cast<double>(f.framesSent) / f.seconds, "/s");
+  PrintFigure("frames shown", static_cast<double>(shown) / f.seconds, "/s");
+  PrintFigure("frames shown per frame sent",
+              f.framesSent > 0 ? static_cast<double>(shown) / static_cast<double>(f.framesSent) : 0,
+              "");
+  PrintFigure("frames shown whole", Share(f.readingsWhole, shown), "%", Aim{Aim::kAbove, 100});
   PrintFigure("polls", static_cast<double>(f.polls) / f.seconds, "/s");
-  PrintFigure("polls accepted",
-              100.0 * static_cast<double>(f.accepted) / static_cast<double>(f.polls), "%");
-  PrintFigure("polls accepted on first attempt",
-              100.0 * static_cast<double>(f.acceptedFirst) / static_cast<double>(f.polls), "%");
+  PrintFigure("polls that showed a frame", Share(f.pollsShowing, f.polls), "%",
+              Aim{Aim::kAbove, 100});
+  PrintFigure("polls ending with Error 5", Share(f.pollsError5, f.polls), "%");
   if (f.gaveUp > 0) PrintFigure("polls that gave up (Error 4)", static_cast<double>(f.gaveUp), "");
   if (f.readsUnlocated > 0)
     PrintFigure("reads not found in the stream", static_cast<double>(f.readsUnlocated), "");
+  PrintFigure("last byte to values on screen, median", Median(f.latencyMs), "ms");
+  PrintFigure("last byte to values on screen, p95", Percentile(f.latencyMs, 95), "ms");
+  PrintFigure("last byte to values on screen, max", Percentile(f.latencyMs, 100), "ms");
   PrintFigure("poll duration, median", Median(f.pollMs), "ms");
   PrintFigure("poll duration, p95", Percentile(f.pollMs, 95), "ms");
   PrintFigure("line wait of the poll, median", Median(f.waitMs), "ms");
-  PrintFigure("line wait of the poll, p95", Percentile(f.waitMs, 95), "ms");
   PrintFigure("own overhead per poll, median", Median(f.overheadMs), "ms", Aim{Aim::kBelow, 1.0});
   PrintFigure("own overhead per poll, p95", Percentile(f.overheadMs, 95), "ms");
-  PrintFigure("read return after last byte, median", Median(f.readLatencyMs), "ms");
-  PrintFigure("read return after last byte, p95", Percentile(f.readLatencyMs, 95), "ms");
   const double cpuPercent = 100.0 * f.cpuSeconds / f.seconds;
-  if (rate == 10)
+  if (rate.framesPerSecond == 10)
     PrintFigure("CPU", cpuPercent, "% of core", Aim{Aim::kBelow, 1.0});
   else
     PrintFigure("CPU", cpuPercent, "% of core");
@@ -199,10 +297,23 @@ int main(int argc, char** argv) {
   using namespace ranvel::bench;
   long seconds = 10;
   for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--seconds") seconds = std::atol(argv[i + 1]);
-  PrintMachine("simulator at 9600 baud 8N1 on a pseudo-terminal");
-  for (double rate : {2.0, 5.0, 10.0, 20.0})
-    Report(rate, RunAtRate(RANVEL_SIM_PROGRAM, rate, std::chrono::seconds(seconds)));
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atol(argv[i + 1]);
+  QApplication application(argc, argv);
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  PrintMachine(std::string("simulator at 9600 baud 8N1 on a pseudo-terminal; Qt platform ") +
+               (platform ? platform : "(default)"));
+  const auto windows = MakeProgramWindows();
+  ShowAndWaitForPaint(windows->main());
+
+  // More than the line carries: frames back to back.
+  const Rate rates[] = {{"1 frame/s", 1},    {"2 frames/s", 2},   {"5 frames/s", 5},
+                        {"10 frames/s", 10}, {"20 frames/s", 20}, {"a line without pauses", 1000}};
+  for (const Rate& rate : rates) {
+    // At least 20 frames at the slow rates.
+    const long length = std::max<long>(seconds, static_cast<long>(20 / rate.framesPerSecond));
+    Report(rate,
+           RunAtRate(RANVEL_SIM_PROGRAM, windows->main(), rate, std::chrono::seconds(length)));
+  }
   PrintHeading("whole run");
   PrintFigure("peak RSS", PeakRssMiB(), "MiB");
   return 0;

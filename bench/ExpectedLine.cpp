@@ -45,4 +45,16 @@ sim::Clock::time_point ExpectedLine::Arrival(std::size_t offset) const {
   return t.start + sim::LineTime(offset - t.offset + 1);
 }
 
+std::vector<ExpectedLine::Sent> ExpectedLine::Transmissions() const {
+  std::vector<Sent> sent;
+  for (std::size_t i = 0; i < transmissions_.size(); ++i) {
+    const std::size_t end =
+        i + 1 < transmissions_.size() ? transmissions_[i + 1].offset : stream_.size();
+    const std::size_t size = end - transmissions_[i].offset;
+    sent.push_back({std::string_view(stream_).substr(transmissions_[i].offset, size),
+                    transmissions_[i].start, transmissions_[i].start + sim::LineTime(size)});
+  }
+  return sent;
+}
+
 }  // namespace ranvel::bench

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/sim/LinePacer.h"
@@ -29,6 +30,15 @@ class ExpectedLine {
 
   // When the byte at `offset` has arrived.
   sim::Clock::time_point Arrival(std::size_t offset) const;
+
+  // One transmission: its bytes, when its first byte began and when its
+  // last byte had arrived.
+  struct Sent {
+    std::string_view bytes;
+    sim::Clock::time_point begins;
+    sim::Clock::time_point arrived;
+  };
+  std::vector<Sent> Transmissions() const;
 
  private:
   struct Transmission {

@@ -29,18 +29,6 @@ class ProgramWindows final : public ShownWindows {
   std::unique_ptr<ui::FormObject<TfInform>> informationWindow_;
 };
 
-class BareWindow final : public ShownWindows {
- public:
-  BareWindow() {
-    dialog_.setWindowTitle(QStringLiteral("Ranvel"));
-    dialog_.setFixedSize(TfRanvel::kClientWidth, TfRanvel::kClientHeight);
-  }
-  QDialog& main() override { return dialog_; }
-
- private:
-  QDialog dialog_;
-};
-
 class FirstPaint final : public QObject {
  public:
   explicit FirstPaint(QEventLoop& loop) : loop_(loop) {}
@@ -56,7 +44,6 @@ class FirstPaint final : public QObject {
 }  // namespace
 
 std::unique_ptr<ShownWindows> MakeProgramWindows() { return std::make_unique<ProgramWindows>(); }
-std::unique_ptr<ShownWindows> MakeBareWindow() { return std::make_unique<BareWindow>(); }
 
 void ShowAndWaitForPaint(QDialog& window) {
   QEventLoop loop;

@@ -1,6 +1,6 @@
 // The windows a benchmark puts on screen: the program's, built as its entry
-// builds them, or a bare Qt window of the same size (the floor that any Qt 6
-// Widgets program pays).
+// builds them, or those of the plainest Qt program of the same content (the
+// floor that any Qt 6 Widgets program showing them pays).
 #pragma once
 
 #include <QApplication>
@@ -18,8 +18,9 @@ class ShownWindows {
 
 // As the program's entry: title, icon, main window, hidden information window.
 std::unique_ptr<ShownWindows> MakeProgramWindows();
-// A plain dialog of the main window's size and title.
-std::unique_ptr<ShownWindows> MakeBareWindow();
+// The same two windows of stock widgets with the same captions, and a
+// 100 ms timer.
+std::unique_ptr<ShownWindows> MakePlainWindows();
 
 // Shows `window` and runs the event loop until it has been painted once.
 void ShowAndWaitForPaint(QDialog& window);

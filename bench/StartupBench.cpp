@@ -1,6 +1,7 @@
 // Start-up: from the start of the process to its main window painted once,
-// and the peak resident memory, for the program's windows and for a bare
-// Qt window of the same size side by side, run after run in turns.
+// and the peak resident memory, for the program's windows and for the
+// plainest Qt program of the same content side by side, run after run in
+// turns.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 // The child: show the windows, say so on standard output, end.
 int Child(int argc, char** argv, bool program) {
   QApplication application(argc, argv);
-  const auto windows = program ? MakeProgramWindows() : MakeBareWindow();
+  const auto windows = program ? MakeProgramWindows() : MakePlainWindows();
   ShowAndWaitForPaint(windows->main());
   std::printf("shown\n");
   std::fflush(stdout);
@@ -68,27 +69,27 @@ Sample Spawn(const char* self, const char* mode) {
 int Driver(const char* self, int runs) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   PrintMachine(std::string("Qt platform ") + (platform ? platform : "(default)"));
-  std::vector<double> programMs, bareMs, programRss, bareRss;
-  Spawn(self, "bare");  // the first run fills the file cache for both
+  std::vector<double> programMs, plainMs, programRss, plainRss;
+  Spawn(self, "plain");  // the first run fills the file cache for both
   for (int i = 0; i < runs; ++i) {
-    const Sample bare = Spawn(self, "bare");
+    const Sample plain = Spawn(self, "plain");
     const Sample program = Spawn(self, "program");
-    bareMs.push_back(bare.ms);
-    bareRss.push_back(bare.rssMiB);
+    plainMs.push_back(plain.ms);
+    plainRss.push_back(plain.rssMiB);
     programMs.push_back(program.ms);
     programRss.push_back(program.rssMiB);
   }
   PrintHeading("start-up to the main window painted, " + std::to_string(runs) + " runs each");
-  const double bareTime = Median(bareMs), bareMemory = Median(bareRss);
-  PrintFigure("bare Qt window, median", bareTime, "ms");
-  PrintFigure("bare Qt window, p95", Percentile(bareMs, 95), "ms");
-  PrintFigure("Ranvel, median", Median(programMs), "ms", Aim{Aim::kBelow, 1.15 * bareTime});
+  const double plainTime = Median(plainMs), plainMemory = Median(plainRss);
+  PrintFigure("plain Qt program, median", plainTime, "ms");
+  PrintFigure("plain Qt program, p95", Percentile(plainMs, 95), "ms");
+  PrintFigure("Ranvel, median", Median(programMs), "ms", Aim{Aim::kBelow, 1.15 * plainTime});
   PrintFigure("Ranvel, p95", Percentile(programMs, 95), "ms");
-  PrintFigure("Ranvel / bare, median", Median(programMs) / bareTime, "x", Aim{Aim::kBelow, 1.15});
+  PrintFigure("Ranvel / plain, median", Median(programMs) / plainTime, "x", Aim{Aim::kBelow, 1.15});
   PrintHeading("peak resident memory");
-  PrintFigure("bare Qt window", bareMemory, "MiB");
-  PrintFigure("Ranvel", Median(programRss), "MiB", Aim{Aim::kBelow, 1.15 * bareMemory});
-  PrintFigure("Ranvel / bare", Median(programRss) / bareMemory, "x", Aim{Aim::kBelow, 1.15});
+  PrintFigure("plain Qt program", plainMemory, "MiB");
+  PrintFigure("Ranvel", Median(programRss), "MiB", Aim{Aim::kBelow, 1.15 * plainMemory});
+  PrintFigure("Ranvel / plain", Median(programRss) / plainMemory, "x", Aim{Aim::kBelow, 1.15});
   return 0;
 }
 

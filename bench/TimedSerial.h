@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 struct TimedRead {
   Clock::time_point start;
   Clock::time_point end;
+  platform::DWORD asked = 0;
   std::string bytes;
 };
 
@@ -25,6 +26,8 @@ class TimedSerial final : public platform::SerialBackend {
 
   // The reads since the last call, handed over.
   std::vector<TimedRead> TakeReads() { return std::exchange(reads_, {}); }
+  // When each purge since the last call began, handed over.
+  std::vector<Clock::time_point> TakePurges() { return std::exchange(purges_, {}); }
 
   platform::HANDLE CreateFileA(const char* fileName, platform::DWORD desiredAccess,
                                platform::DWORD shareMode, void* securityAttributes,
@@ -51,11 +54,12 @@ class TimedSerial final : public platform::SerialBackend {
     return real_.SetCommTimeouts(file, t);
   }
   platform::BOOL PurgeComm(platform::HANDLE file, platform::DWORD flags) override {
+    purges_.push_back(Clock::now());
     return real_.PurgeComm(file, flags);
   }
   platform::BOOL ReadFile(platform::HANDLE file, void* buffer, platform::DWORD toRead,
                           platform::DWORD* read, void* overlapped) override {
-    TimedRead record{Clock::now(), {}, {}};
+    TimedRead record{Clock::now(), {}, toRead, {}};
     const platform::BOOL ok = real_.ReadFile(file, buffer, toRead, read, overlapped);
     record.end = Clock::now();
     if (read != nullptr) record.bytes.assign(static_cast<const char*>(buffer), *read);
@@ -80,6 +84,7 @@ class TimedSerial final : public platform::SerialBackend {
  private:
   platform::SerialBackend& real_;
   std::vector<TimedRead> reads_;
+  std::vector<Clock::time_point> purges_;
 };
 
 }  // namespace ranvel::bench

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build/bench) and runs them: acquisition
-# against the simulated instrument at several frame rates, start-up beside a
-# bare Qt window, CPU while idle and after an unplug, and opening the port
-# list with 1000 and 10,000 run-time names. Each prints its
-# figures beside their aims. Takes about three minutes.
+# through the program's window against the simulated instrument at several
+# frame rates, start-up beside the plainest Qt program of the same windows,
+# CPU while idle and after an unplug, and opening the port list with 1000 and
+# 10,000 run-time names. Each prints its figures beside their aims. Takes
+# about four minutes.
 #   tools/bench.sh [--quick]   (--quick: shorter runs, rougher figures)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
