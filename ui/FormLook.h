@@ -21,12 +21,12 @@ QFont FormFont();
 // the button-face colour, which follows later changes of the system palette.
 void ApplyFormLook(QWidget& form, int clientWidth, int clientHeight);
 
-// Names `control` (object name and accessible name) and puts it at its
-// rectangle in its parent's client area.
+// Names `control` and puts it at its rectangle in its parent's client area.
+// Its accessible name stays what a user reads on it (a caption, a label's
+// text), unless the window gives it another.
 template <class Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
   control->setObjectName(QString::fromLatin1(name));
-  control->setAccessibleName(QString::fromLatin1(name));
   control->setGeometry(left, top, width, height);
   return control;
 }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
@@ -110,6 +111,13 @@ void TfRanvel::CreateIndicator() {
   lBy_01 = ui::Place(MakeLabel(g, unit), "lBy_01", 96, 56, 27, 13);
   lBz_01 = ui::Place(MakeLabel(g, unit), "lBz_01", 96, 80, 27, 13);
   lB_01 = ui::Place(MakeLabel(g, unit), "lB_01", 96, 104, 27, 13);
+  // A field has no caption of its own: it is read by the label before it,
+  // with the unit after it.
+  const std::pair<QLineEdit*, QLabel*> fields[] = {{eBx, lBx}, {eBy, lBy}, {eBz, lBz}, {eB, lB}};
+  for (const auto& [field, label] : fields) {
+    field->setAccessibleName(label->text());
+    field->setAccessibleDescription(ui::FromCp1251(unit));
+  }
 }
 
 void TfRanvel::CreatePortGroup() {
@@ -128,6 +136,9 @@ void TfRanvel::CreatePortGroup() {
   eReady = ui::Place(new QLineEdit(gbCOMport), "eReady", 8, 96, 73, 21);
   eReady->setFocusPolicy(Qt::NoFocus);
   eReady->setEnabled(false);
+  // Neither has a caption of its own: they are read by their group's.
+  cbPort->setAccessibleName(gbCOMport->title());
+  eReady->setAccessibleName(gbCOMport->title());
 }
 
 void TfRanvel::CreateCommands() {

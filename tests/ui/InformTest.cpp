@@ -79,7 +79,6 @@ void InformTest::controlsStandWhereDesigned() {
   const QString name = QString::fromLatin1(QTest::currentDataTag());
   const auto* control = w->inform->findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
-  QCOMPARE(control->accessibleName(), name);
   QCOMPARE(control->parentWidget()->objectName(), parent);
   QCOMPARE(control->geometry(), rect);
   if (const auto* label = qobject_cast<const QLabel*>(control)) QCOMPARE(label->text(), text);

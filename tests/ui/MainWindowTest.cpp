@@ -96,7 +96,6 @@ void MainWindowTest::controlsStandWhereDesigned() {
   const QString name = QString::fromLatin1(QTest::currentDataTag());
   const auto* control = w->main->findChild<QWidget*>(name);
   QVERIFY(control != nullptr);
-  QCOMPARE(control->accessibleName(), name);
   QCOMPARE(control->parentWidget()->objectName(), parent);
   QCOMPARE(control->geometry(), rect);
 }
