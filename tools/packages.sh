@@ -7,6 +7,10 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev passwd)
 # libxkbcommon-dev only keeps Qt's CMake files from reporting XKB as not found.
 UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   fonts-dejavu-core fonts-liberation libqt6svg6)
+# The program read from outside as a screen reader reads it: a virtual X
+# display, a private session bus, the AT-SPI registry and its Python client,
+# and Qt's X11 platform plugin.
+A11Y_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi qt6-qpa-plugins)
 # Icons, desktop and AppStream checks, and the .deb with its found dependencies.
 PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file)
 # The Windows cross build and its tests under Wine (tools/test-wine.sh).

@@ -30,7 +30,8 @@ for name in $skip; do
 done
 runs() { [[ -z ${result[$1]:-} ]]; }
 
-needed=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${PKG_PACKAGES[@]}")
+needed=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${A11Y_PACKAGES[@]}"
+  "${PKG_PACKAGES[@]}")
 runs wine && needed+=("${WINE_PACKAGES[@]}")
 tools/install-deps.sh "${needed[@]}"
 

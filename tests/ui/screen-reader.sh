@@ -7,7 +7,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-missing() { echo "screen reader check cannot run: install the Debian package $1" >&2; exit 1; }
+missing() {
+  echo "screen reader check cannot run: install the Debian package $1 (A11Y_PACKAGES of tools/packages.sh)" >&2
+  exit 1
+}
 command -v Xvfb >/dev/null || missing xvfb
 command -v dbus-run-session >/dev/null || missing dbus-daemon
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing at-spi2-core
