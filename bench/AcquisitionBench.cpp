@@ -56,6 +56,12 @@ Reading ValuesOf(std::string_view frame) {
           CutValue(frame, "B:", 2)};
 }
 
+// A frame's first three values, which tell it also when B is another's.
+std::array<std::string, 3> ComponentsOf(const Reading& r) { return {r[0], r[1], r[2]}; }
+
+// Frames that begin this close to the end of a run may have had no poll yet.
+constexpr auto kLastFramesLeftOut = 1s;
+
 struct Rate {
   const char* name;
   double framesPerSecond;
@@ -63,14 +69,16 @@ struct Rate {
 
 struct RateFigures {
   double seconds = 0;
+  double countedSeconds = 0;  // from the first poll to the last second
   double cpuSeconds = 0;
-  long framesSent = 0;
+  long framesSent = 0;  // in the run but its last second
+  long framesSeen = 0;  // of those, the ones whose values reached the fields
   long polls = 0;
   long pollsShowing = 0;  // polls after which a new reading stood in the fields
   long pollsError5 = 0;   // polls that ended with "Ошибка 5"
   long gaveUp = 0;
   long readingsWhole = 0;
-  long readingsMixed = 0;  // values of two frames (or none that was sent) side by side
+  long readingsMixed = 0;  // values of two frames side by side, or of none that was sent
   long readsUnlocated = 0;
   std::vector<double> latencyMs;  // a frame's last byte to its values painted
   std::vector<double> pollMs, waitMs, overheadMs;
@@ -167,7 +175,12 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   // Which frame each reading on screen belongs to: its four values.
   const std::vector<ExpectedLine::Sent> sent = line.Transmissions();
   std::map<Reading, std::size_t> frameOf;
-  for (std::size_t i = 0; i < sent.size(); ++i) frameOf.emplace(ValuesOf(sent[i].bytes), i);
+  std::map<std::array<std::string, 3>, std::size_t> componentsOf;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    frameOf.emplace(ValuesOf(sent[i].bytes), i);
+    componentsOf.emplace(ComponentsOf(ValuesOf(sent[i].bytes)), i);
+  }
+  std::vector<bool> seen(sent.size(), false);
 
   platform::PosixSerial posix(roots);
   TimedSerial serial(posix);
@@ -190,12 +203,15 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   std::optional<Clock::time_point> pendingArrival;
   const double cpuBefore = CpuSeconds();
   const Clock::time_point begin = Clock::now();
+  // Frames count from the first poll on: one sent before it was never there to see.
+  Clock::time_point firstPoll = begin;
 
   const auto afterTick = QObject::connect(timer, &QTimer::timeout, [&] {
     const Clock::time_point tickEnd = Clock::now();
     const std::vector<TimedRead> reads = serial.TakeReads();
     const std::vector<Clock::time_point> purges = serial.TakePurges();
     if (purges.empty()) return;  // acquisition stopped: no poll
+    if (figures.polls == 0) firstPoll = purges.front();
     ++figures.polls;
     if (screen.Status() == QString::fromUtf8("Ошибка 5")) ++figures.pollsError5;
     const double pollMs = Ms(tickEnd - purges.front()).count();
@@ -210,9 +226,12 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
       const auto frame = frameOf.find(now);
       if (frame != frameOf.end()) {
         ++figures.readingsWhole;
+        seen[frame->second] = true;
         pendingArrival = sent[frame->second].arrived;
       } else {
         ++figures.readingsMixed;
+        const auto partly = componentsOf.find(ComponentsOf(now));
+        if (partly != componentsOf.end()) seen[partly->second] = true;
         pendingArrival.reset();
       }
       screen.TakePaint();  // paints before this reading do not count
@@ -244,7 +263,13 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   const Clock::time_point end = Clock::now();
   figures.seconds = std::chrono::duration<double>(end - begin).count();
   figures.cpuSeconds = CpuSeconds() - cpuBefore;
-  figures.framesSent = static_cast<long>(line.TransmissionsBetween(begin, end));
+  figures.countedSeconds =
+      std::chrono::duration<double>(end - kLastFramesLeftOut - firstPoll).count();
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i].begins < firstPoll || sent[i].begins >= end - kLastFramesLeftOut) continue;
+    ++figures.framesSent;
+    figures.framesSeen += seen[i] ? 1 : 0;
+  }
   if (Running == 1) startStop->click();  // STOP
 
   if (instrument.Stop() != 0 || instrument.bytesReceived() != 0ull)
@@ -262,11 +287,12 @@ void Report(const Rate& rate, const RateFigures& f) {
   PrintHeading(std::string("acquisition at ") + rate.name + " for " +
                std::to_string(static_cast<int>(f.seconds + 0.5)) + " s");
   const long shown = f.readingsWhole + f.readingsMixed;
-  PrintFigure("frames sent", static_cast<double>(f.framesSent) / f.seconds, "/s");
+  PrintFigure("frames sent", static_cast<double>(f.framesSent) / f.countedSeconds, "/s");
   PrintFigure("frames shown", static_cast<double>(shown) / f.seconds, "/s");
-  PrintFigure("frames shown per frame sent",
-              f.framesSent > 0 ? static_cast<double>(shown) / static_cast<double>(f.framesSent) : 0,
-              "");
+  PrintFigure(
+      "frames shown per frame sent",
+      f.framesSent > 0 ? static_cast<double>(f.framesSeen) / static_cast<double>(f.framesSent) : 0,
+      "");
   PrintFigure("frames shown whole", Share(f.readingsWhole, shown), "%", Aim{Aim::kAbove, 100});
   PrintFigure("polls", static_cast<double>(f.polls) / f.seconds, "/s");
   PrintFigure("polls that showed a frame", Share(f.pollsShowing, f.polls), "%",
