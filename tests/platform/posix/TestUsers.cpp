@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,10 +46,15 @@ void RemoveLeftUsers() {
   }
 }
 
-[[noreturn]] void BecomeAndRun(const TestUser& user, const std::function<int()>& work) {
+[[noreturn]] void BecomeAndRun(const TestUser& user, pid_t parent,
+                               const std::function<int()>& work) {
   if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid()) != 0 || ::setuid(user.uid()) != 0 ||
       ::geteuid() != user.uid())
     ::_exit(255);
+  // Never outlive the test, even one that was killed (changing the user
+  // cleared an earlier request).
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(255);
   ::_exit(work() & 0xFF);
 }
 
@@ -83,18 +89,20 @@ TestUser::~TestUser() {
 }
 
 int RunAs(const TestUser& user, const std::function<int()>& work) {
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) return -1;
-  if (child == 0) BecomeAndRun(user, work);
+  if (child == 0) BecomeAndRun(user, parent, work);
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
 pid_t StartAs(const TestUser& user, const std::function<void()>& work) {
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0)
-    BecomeAndRun(user, [&] {
+    BecomeAndRun(user, parent, [&] {
       work();
       return 0;
     });
