@@ -22,6 +22,7 @@
 #include "platform/posix/PosixSerial.h"
 #include "tests/platform/posix/PosixTestSupport.h"
 #include "tests/platform/posix/TestUsers.h"
+#include "tools/sim/RuntimeName.h"
 
 namespace ranvel::platform {
 namespace {
@@ -149,6 +150,42 @@ TEST_F(RuntimeFolderAttackTest, AFolderSwappedInByAnotherUserIsNeverListedNorOpe
   RecordProperty("opened_per_1000", opened);
   EXPECT_EQ(listed, 0);
   EXPECT_EQ(opened, 0);
+}
+
+// The simulator, run by the victim, neither offers its name there nor
+// makes its folder in what the attacker made.
+TEST_F(RuntimeFolderAttackTest, TheSimulatorOffersNoNameInAFolderAnotherUserMade) {
+  ASSERT_EQ(testing::RunAs(*attacker,
+                           [&] {
+                             ::mkdir(own.c_str(), 0777);
+                             return ::chmod(own.c_str(), 0777) == 0 ? 0 : 1;
+                           }),
+            0);
+  const RuntimeFolder folder(roots.runtime, own);
+  EXPECT_EQ(testing::RunAs(*victim,
+                           [&] {
+                             const bool refused =
+                                 !sim::PrepareRuntimeFolder(folder).empty() &&
+                                 std::holds_alternative<std::string>(
+                                     sim::RuntimeName::Claim(folder, "COM7", "/dev/null"));
+                             return refused ? 0 : 1;
+                           }),
+            0);
+  EXPECT_FALSE(fs::exists(roots.runtime));
+
+  // Its own folder, made by itself, is fine, and no other user can move it.
+  fs::remove(own);
+  ASSERT_EQ(testing::RunAs(*victim,
+                           [&] {
+                             ::umask(022);
+                             return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1;
+                           }),
+            0);
+  EXPECT_EQ(
+      testing::RunAs(
+          *attacker,
+          [&] { return ::rename(roots.runtime.c_str(), (own / "moved").c_str()) != 0 ? 0 : 1; }),
+      0);
 }
 
 }  // namespace
