@@ -569,13 +569,16 @@ TEST_F(PosixSerialTest, AHandledSignalDuringTheWaitNeitherFailsNorShortensTheRea
   const HANDLE h = Open();
   SetRate(h, 9600);
   SetTimeouts(h, kInstrumentTimeouts);  // 420 ms for 64 bytes
+  // Bytes that came before: the read then waits for the rest until its
+  // time-out, woken by the signals again and again.
+  pty.Send("Bx:");
+  ASSERT_TRUE(pty.WaitForQueued(3));
   const pthread_t reader = ::pthread_self();
   std::atomic<bool> reading{true};
   std::thread signals([&] {
     for (int i = 0; reading && i < 200; ++i) {
       std::this_thread::sleep_for(10ms);
       ::pthread_kill(reader, SIGUSR1);
-      if (i == 10) pty.Send("Bx:");
     }
   });
   const TimedRead r = Read(h, 64);
