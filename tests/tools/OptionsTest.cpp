@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"RuntimeDir",
                  {"--runtime-dir", "/tmp/x"},
                  [](auto& o) { return o.runtimeDir == "/tmp/x"; }},
+        GoodCase{"Device",
+                 {"--device", "/dev/ttyUSB1", "--noise"},
+                 [](auto& o) { return o.device == "/dev/ttyUSB1" && o.name.empty(); }},
         GoodCase{"FractionalRate", {"--rate", "0.5"}, [](auto& o) { return o.rate == 0.5; }},
         GoodCase{"Seed",
                  {"--seed=18446744073709551615"},
@@ -111,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"EmptyText", {"--text", ""}, "--text"},
                       BadCase{"TwoContents", {"--noise", "--text", "Bx"}, "exclude"},
                       BadCase{"NulOnNoise", {"--noise", "--nul"}, "--nul"},
-                      BadCase{"CountOnSilence", {"--silence", "--count", "2"}, "--silence"}),
+                      BadCase{"CountOnSilence", {"--silence", "--count", "2"}, "--silence"},
+                      BadCase{"EmptyDevice", {"--device", ""}, "--device"},
+                      BadCase{"DeviceAndName", {"--device", "/dev/ttyS1", "--name", "COM7"},
+                              "--name and --runtime-dir do not apply"},
+                      BadCase{"DeviceAndFolder", {"--device", "/dev/ttyS1", "--runtime-dir", "/x"},
+                              "--name and --runtime-dir do not apply"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Unescape, ReadsEachEscapeAndRefusesUnfinishedOnes) {

@@ -2,6 +2,8 @@
 // how it ends, and the refusals.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -180,6 +183,101 @@ TEST_F(SimulatorProcess, EndsWithItsParent) {
   while (Exists(folder / parent.name()) && Clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(Exists(folder / parent.name()));
+}
+
+// --device: the far end of a line that exists already, here a pty's slave
+// whose master plays the program's port.
+class SimulatorOnADevice : public SimulatorProcess {
+ protected:
+  SimulatorOnADevice() {
+    char name[256] = {};
+    int m = -1, s = -1;
+    if (::openpty(&m, &s, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    // Not inherited by the simulator: the master must close when the test
+    // closes it.
+    ::fcntl(m, F_SETFD, FD_CLOEXEC);
+    ::fcntl(s, F_SETFD, FD_CLOEXEC);
+    master = UniqueFd(m);
+    slave = UniqueFd(s);
+    path = name;
+  }
+
+  termios Line() const {
+    termios t{};
+    ::tcgetattr(slave.get(), &t);
+    return t;
+  }
+
+  UniqueFd master, slave;
+  fs::path path;
+};
+
+TEST_F(SimulatorOnADevice, SendsFramesAt9600_8N1RawAndGivesTheLineBackAsItWas) {
+  termios before = Line();
+  ::cfsetispeed(&before, B19200);
+  ::cfsetospeed(&before, B19200);
+  before.c_lflag |= ICANON | ECHO;
+  before.c_oflag |= OPOST;
+  ASSERT_EQ(::tcsetattr(slave.get(), TCSANOW, &before), 0);
+  before = Line();
+
+  SimProcess sim(kProgram, {"--device", path.string(), "--rate", "20", "--text",
+                            R"(Bx:1.2345 \r\n)", "--fail-on-input"});
+  ASSERT_TRUE(sim.started()) << sim.error();
+  EXPECT_EQ(sim.name(), "-");
+  EXPECT_EQ(sim.device(), path);
+  const termios line = Line();
+  EXPECT_EQ(::cfgetispeed(&line), speed_t(B9600));
+  EXPECT_EQ(::cfgetospeed(&line), speed_t(B9600));
+  EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), tcflag_t(CS8));
+  EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(line.c_oflag & OPOST, 0u);
+  EXPECT_FALSE(fs::exists(folder)) << "no name is offered for a device of its own";
+
+  const std::string got =
+      ReadUntil(master.get(), [](const std::string& s) { return s.size() >= 3 * 12; });
+  ASSERT_GE(got.size(), 36u);
+  EXPECT_EQ(got.substr(got.find("\r\n") + 2, 24), "Bx:1.2345 \r\nBx:1.2345 \r\n");
+
+  // What the program's side writes reaches the instrument, and is counted.
+  ASSERT_EQ(::write(master.get(), "hello", 5), 5);
+  EXPECT_EQ(sim.Stop(), 3);
+  EXPECT_EQ(sim.bytesReceived(), 5u) << sim.errorOutput();
+  const termios after = Line();
+  EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(SimulatorOnADevice, EndsWhenTheDeviceGoesAway) {
+  SimProcess sim(kProgram, {"--device", path.string()});
+  ASSERT_TRUE(sim.started()) << sim.error();
+  slave.Reset();
+  master.Reset();  // the adapter is pulled: the device hangs up
+  EXPECT_EQ(sim.WaitExit(10s), 1);
+  EXPECT_NE(sim.errorOutput().find(path.string() + " went away"), std::string::npos)
+      << sim.errorOutput();
+}
+
+TEST_F(SimulatorOnADevice, RefusesWhatIsNotAFreeSerialDevice) {
+  const fs::path plain = root / "plain";
+  { std::ofstream(plain) << "x"; }
+  ASSERT_EQ(::flock(slave.get(), LOCK_EX | LOCK_NB), 0);  // another program holds the pty
+  const struct {
+    fs::path device;
+    std::string says;
+  } cases[] = {
+      {root / "missing", "missing: open: No such file or directory"},
+      {plain, "is not a character device"},
+      {"/dev/null", "/dev/null is not a serial device"},
+      {path, "is busy"},
+  };
+  for (const auto& c : cases) {
+    SimProcess sim(kProgram, {"--device", c.device.string()});
+    EXPECT_FALSE(sim.started()) << c.device;
+    EXPECT_EQ(sim.WaitExit(10s), 1) << c.device;
+    EXPECT_NE(sim.errorOutput().find(c.says), std::string::npos) << sim.errorOutput();
+  }
 }
 
 TEST_F(SimulatorProcess, WrongOptionExitsWithTwo) {

@@ -61,6 +61,12 @@ const std::vector<ValueOption>& ValueOptions() {
          o.runtimeDir = std::filesystem::path(std::string(v));
          return std::nullopt;
        }},
+      {"--device",
+       [](Options& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty()) return "--device wants the path of a serial device";
+         o.device = std::filesystem::path(std::string(v));
+         return std::nullopt;
+       }},
       {"--rate",
        [](Options& o, std::string_view v) -> std::optional<std::string> {
          const auto rate = ParseDecimal(v);
@@ -149,6 +155,9 @@ bool SetFlag(Options& o, std::string_view arg, std::optional<std::string>& error
 std::optional<std::string> CheckTogether(const Options& o) {
   const bool framesLess = o.content == Content::kNoise || o.content == Content::kSilence;
   if (framesLess && (o.nul || o.midLine)) return "--nul and --mid-line need frames to change";
+  if (!o.device.empty() && (!o.name.empty() || !o.runtimeDir.empty()))
+    return "--device sends on a port that has its own name: --name and --runtime-dir do not "
+           "apply";
   if (o.content == Content::kSilence && (o.burst || o.count))
     return "--silence sends nothing: --burst and --count do not apply";
   return std::nullopt;
@@ -197,6 +206,10 @@ M bytes" (with "(K lost, queue full)" when the reader fell behind, and
 written to the instrument.
 
 Port:
+  --device PATH        send on this existing serial device instead (the far end
+                       of a null-modem cable from the program's port), set to
+                       9600 baud 8N1 raw; the first line is then "- PATH", as
+                       no name is offered. The run ends when the device goes
   --name NAME          offer this name (default: the first free of COM200..COM255);
                        a name in use is an error, a link left to a vanished
                        device is replaced
@@ -223,6 +236,8 @@ How it sends:
   --burst              frames back to back, more than 128 bytes, once a period
   --count N            end after N frames
   --vanish-after S     after S seconds close the device as if unplugged, then end
+                       (with --device the line only falls silent: a real
+                       line cannot be pulled from its far end)
 
 Checks:
   --fail-on-input      exit with 3 when anything was written to the instrument
@@ -231,8 +246,9 @@ Checks:
                        so that a reader can tell when each byte arrived
   -h, --help           this text
 
-Exit: 0 done, 1 the port could not be offered, 2 a wrong option, 3 input with
---fail-on-input. Ctrl-C and SIGTERM end it cleanly.
+Exit: 0 done, 1 the port could not be offered (or the --device went away),
+2 a wrong option, 3 input with --fail-on-input. Ctrl-C and SIGTERM end it
+cleanly.
 )usage";
 }
 

@@ -30,6 +30,7 @@ enum class Layout {
 struct Options {
   std::string name;                  // empty: the first free of COM200..COM255
   std::filesystem::path runtimeDir;  // empty: the per-user default folder
+  std::filesystem::path device;      // --device: send on it instead of a pty
   double rate = 10;                  // frames (bursts with --burst) a second
   std::optional<std::uint64_t> seed;
   Layout layout = Layout::kSpaced;
@@ -61,7 +62,7 @@ std::string UsageText();
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;    // the port could not be offered
+inline constexpr int kExitFailure = 1;    // the port could not be offered, or went away
 inline constexpr int kExitBadOption = 2;  // the command line is wrong
 inline constexpr int kExitGotInput = 3;   // --fail-on-input, and bytes came in
 

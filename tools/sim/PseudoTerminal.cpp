@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/sim/DeviceLine.h"
+
 namespace ranvel::sim {
 
 using platform::UniqueFd;
@@ -34,11 +36,7 @@ std::variant<PseudoTerminal, std::string> PseudoTerminal::Open() {
 
   termios line{};
   if (::tcgetattr(slave.get(), &line) != 0) return Failed("tcgetattr");
-  ::cfmakeraw(&line);
-  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-  line.c_cflag |= CS8 | CLOCAL | CREAD;
-  ::cfsetispeed(&line, B9600);
-  ::cfsetospeed(&line, B9600);
+  SetInstrumentLine(line);
   if (::tcsetattr(slave.get(), TCSANOW, &line) != 0) return Failed("tcsetattr");
 
   const int flags = ::fcntl(master.get(), F_GETFL);

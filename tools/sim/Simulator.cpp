@@ -18,12 +18,12 @@ timespec Until(Clock::time_point deadline) {
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-// Everything that waits on the master: the program's writes to the device.
-std::uint64_t DrainInput(int master) {
+// Everything that waits on the line: the program's writes to the device.
+std::uint64_t DrainInput(int line) {
   std::uint64_t total = 0;
   char buffer[256];
   for (;;) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    const ssize_t n = ::read(line, buffer, sizeof buffer);
     if (n > 0) {
       total += static_cast<std::uint64_t>(n);
       continue;
@@ -35,8 +35,7 @@ std::uint64_t DrainInput(int master) {
 
 }  // namespace
 
-RunResult Run(PseudoTerminal& terminal, Transmissions& transmissions, const RunPlan& plan,
-              int stopFd) {
+RunResult Run(int line, Transmissions& transmissions, const RunPlan& plan, int stopFd) {
   RunResult result;
   const Clock::time_point start = plan.start;
   auto periodStart = [&](std::uint64_t k) { return PeriodStart(start, plan.rate, k); };
@@ -68,16 +67,22 @@ RunResult Run(PseudoTerminal& terminal, Transmissions& transmissions, const RunP
     if (!pacer.Idle()) wake = pacer.NextDue();
     if (vanishAt && (!wake || *vanishAt < *wake)) wake = vanishAt;
 
-    pollfd fds[2] = {{stopFd, POLLIN, 0}, {listen ? terminal.master() : -1, POLLIN, 0}};
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {listen ? line : -1, POLLIN, 0}};
     timespec timeout{};
     if (wake) timeout = Until(*wake);
     const int ready = ::ppoll(fds, 2, wake ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) break;
-    if (fds[1].revents & POLLIN) result.bytesReceived += DrainInput(terminal.master());
-    // The slave stays open here, so this does not happen; if it does, stop
-    // listening rather than wake for it again and again.
-    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) listen = false;
+    if (fds[1].revents & POLLIN) result.bytesReceived += DrainInput(line);
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      if (plan.endOnHangup) {
+        result.lineLost = true;
+        break;
+      }
+      // A pty's slave stays open, so this does not happen there; if it
+      // does, stop listening rather than wake for it again and again.
+      listen = false;
+    }
 
     const Clock::time_point now = Clock::now();
     if (vanishAt && now >= *vanishAt) {
@@ -86,15 +91,18 @@ RunResult Run(PseudoTerminal& terminal, Transmissions& transmissions, const RunP
     }
     const std::string_view due = pacer.TakeDue(now);
     if (due.empty()) continue;
-    const ssize_t written = ::write(terminal.master(), due.data(), due.size());
+    const ssize_t written = ::write(line, due.data(), due.size());
+    if (written < 0 && errno == EIO && plan.endOnHangup) {
+      result.lineLost = true;
+      break;
+    }
     const std::size_t sent = written > 0 ? static_cast<std::size_t>(written) : 0;
     result.bytesSent += sent;
     // A full input queue loses bytes, as a UART overruns when nobody reads.
     result.bytesDropped += due.size() - sent;
   }
   // Whatever came in at the last moment counts too.
-  result.bytesReceived += DrainInput(terminal.master());
-  terminal.Close();
+  if (!result.lineLost) result.bytesReceived += DrainInput(line);
   return result;
 }
 

@@ -1,5 +1,6 @@
-// ranvel-sim: the magnetometer on a pseudo-terminal, for trying the program
-// and for its tests without an instrument. See UsageText() in Options.cpp.
+// ranvel-sim: the magnetometer on a pseudo-terminal or on a real serial
+// line, for trying the program and for its tests without an instrument. See
+// UsageText() in Options.cpp.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -13,6 +14,7 @@
 
 #include "platform/posix/RuntimeNames.h"
 #include "platform/posix/UniqueFd.h"
+#include "tools/sim/DeviceLine.h"
 #include "tools/sim/Options.h"
 #include "tools/sim/PseudoTerminal.h"
 #include "tools/sim/RuntimeName.h"
@@ -49,6 +51,22 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Prints the port's line (and the start's, with --print-start) and gives the
+// moment the first period begins.
+Clock::time_point Announce(const std::string& name, const std::filesystem::path& device,
+                           const Options& options) {
+  // A little ahead, so that the first byte is not late already.
+  const Clock::time_point start = Clock::now() + std::chrono::milliseconds(5);
+  std::cout << name << ' ' << device.string() << '\n';
+  if (options.printStart)
+    std::cout
+        << "start "
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()
+        << '\n';
+  std::cout.flush();
+  return start;
+}
+
 int Main(const std::vector<std::string_view>& args) {
   const auto parsed = ParseOptions(args);
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
@@ -79,41 +97,47 @@ int Main(const std::vector<std::string_view>& args) {
     if (::getppid() != parent) return kExitOk;
   }
 
-  auto opened = PseudoTerminal::Open();
-  if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
-  PseudoTerminal& terminal = std::get<PseudoTerminal>(opened);
-
-  const platform::RuntimeFolder folder = options.runtimeDir.empty()
-                                             ? platform::DefaultRuntimeFolder()
-                                             : platform::RuntimeFolder(options.runtimeDir);
-  if (const std::string problem = PrepareRuntimeFolder(folder); !problem.empty())
-    return Fail(problem);
-  auto claimed = RuntimeName::Claim(folder, options.name, terminal.slavePath());
-  if (auto* error = std::get_if<std::string>(&claimed)) return Fail(*error);
-  RuntimeName& name = std::get<RuntimeName>(claimed);
-
-  // A little ahead, so that the first byte is not late already.
-  const Clock::time_point start = Clock::now() + std::chrono::milliseconds(5);
-  std::cout << name.name() << ' ' << terminal.slavePath().string() << '\n';
-  if (options.printStart)
-    std::cout
-        << "start "
-        << std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()
-        << '\n';
-  std::cout.flush();
-
   const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
   Transmissions transmissions(options, seed, std::move(lines));
-  const RunResult result =
-      Run(terminal, transmissions, RunPlan{start, options.rate, options.vanishAfter}, stop.get());
-  // An unplugged device takes its name with it.
-  name.Remove();
+  RunResult result;
+  if (!options.device.empty()) {
+    auto opened = DeviceLine::Open(options.device);
+    if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
+    const DeviceLine& line = std::get<DeviceLine>(opened);
+    const Clock::time_point start = Announce("-", line.path(), options);
+    result = Run(line.fd(), transmissions,
+                 RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/true},
+                 stop.get());
+  } else {
+    auto opened = PseudoTerminal::Open();
+    if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
+    PseudoTerminal& terminal = std::get<PseudoTerminal>(opened);
+
+    const platform::RuntimeFolder folder = options.runtimeDir.empty()
+                                               ? platform::DefaultRuntimeFolder()
+                                               : platform::RuntimeFolder(options.runtimeDir);
+    if (const std::string problem = PrepareRuntimeFolder(folder); !problem.empty())
+      return Fail(problem);
+    auto claimed = RuntimeName::Claim(folder, options.name, terminal.slavePath());
+    if (auto* error = std::get_if<std::string>(&claimed)) return Fail(*error);
+    RuntimeName& name = std::get<RuntimeName>(claimed);
+
+    const Clock::time_point start = Announce(name.name(), terminal.slavePath(), options);
+    result = Run(terminal.master(), transmissions,
+                 RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/false},
+                 stop.get());
+    terminal.Close();
+    // An unplugged device takes its name with it.
+    name.Remove();
+  }
 
   std::cerr << "sent " << transmissions.framesTaken() << " frames, " << result.bytesSent
             << " bytes";
   if (result.bytesDropped > 0) std::cerr << " (" << result.bytesDropped << " lost, queue full)";
-  std::cerr << (result.vanished ? "; device vanished" : "") << '\n';
+  std::cerr << (result.vanished ? "; device vanished" : "")
+            << (result.lineLost ? "; the line went away" : "") << '\n';
   std::cerr << "received " << result.bytesReceived << " bytes" << std::endl;
+  if (result.lineLost) return Fail(options.device.string() + " went away");
   if (options.failOnInput && result.bytesReceived > 0) return kExitGotInput;
   return kExitOk;
 }
