@@ -48,7 +48,12 @@ std::variant<PosixDevice, DWORD> PosixDevice::Open(UniqueFd fd) {
 
 PosixDevice::~PosixDevice() {
   if (!fd_.valid()) return;
-  ::tcsetattr(fd_.get(), TCSANOW, &saved_);
+  // Echo stays off: with it on, the line discipline would send back to the
+  // instrument every byte that comes while the device closes (and for as
+  // long as anyone else keeps it open).
+  termios restored = saved_;
+  restored.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+  ::tcsetattr(fd_.get(), TCSANOW, &restored);
   // A terminal left exclusive stays busy for other users as long as anyone
   // holds its other end (a pty's master).
   ::ioctl(fd_.get(), TIOCNXCL);

@@ -19,7 +19,8 @@ class PosixDevice {
   // error code when any step fails; the descriptor is closed again then.
   static std::variant<PosixDevice, DWORD> Open(UniqueFd fd);
 
-  // Leaves exclusive mode, restores the termios found at open and closes.
+  // Leaves exclusive mode, restores the termios found at open, all but
+  // local echo, and closes.
   ~PosixDevice();
   PosixDevice(PosixDevice&& other) noexcept = default;
   PosixDevice& operator=(PosixDevice&&) = delete;

@@ -159,10 +159,26 @@ TEST_F(PosixSerialTest, PutsTheLineIntoRawModeAndRestoresItOnClose) {
 
   serial.CloseHandle(h);
   const termios after = pty.SlaveTermios();
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag & ~tcflag_t(ECHO | ECHONL)) << "all but the echo";
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
+}
+
+// A line found with echo on must not echo what the instrument sends once
+// the program lets go of it: that would be writing to the instrument.
+TEST_F(PosixSerialTest, ClosingLeavesTheLineSendingNothingBackToTheInstrument) {
+  termios cooked = pty.SlaveTermios();
+  cooked.c_lflag |= ICANON | ECHO | ECHONL;
+  ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &cooked), 0);
+  const HANDLE h = Open();
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  serial.CloseHandle(h);
+
+  pty.Send("Bx:1.0\n");  // the test's own descriptor keeps the device open
+  pollfd p{pty.master, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 300), 0) << "the line echoed to the instrument";
+  EXPECT_NE(pty.SlaveTermios().c_lflag & ICANON, 0u) << "the rest is restored";
 }
 
 TEST_F(PosixSerialTest, AppliesTheInstrumentsLineSettingsAndReportsThemBack) {
