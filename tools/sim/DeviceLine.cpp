@@ -60,7 +60,11 @@ std::variant<DeviceLine, std::string> DeviceLine::Open(const std::filesystem::pa
 }
 
 DeviceLine::~DeviceLine() {
-  if (fd_.valid()) ::tcsetattr(fd_.get(), TCSANOW, &saved_);
+  if (!fd_.valid()) return;
+  // The run is over: what the line has not carried yet is dropped, so that
+  // closing does not wait for a line that cannot drain.
+  ::tcflush(fd_.get(), TCOFLUSH);
+  ::tcsetattr(fd_.get(), TCSANOW, &saved_);
 }
 
 }  // namespace ranvel::sim

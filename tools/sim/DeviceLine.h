@@ -25,7 +25,7 @@ class DeviceLine {
   // 8N1.
   static std::variant<DeviceLine, std::string> Open(const std::filesystem::path& path);
 
-  // Restores the settings found at open, unless the device has gone.
+  // Drops what is still to be sent and restores the settings found at open.
   ~DeviceLine();
   DeviceLine(DeviceLine&& other) noexcept = default;
   DeviceLine& operator=(DeviceLine&&) = delete;

@@ -1,0 +1,67 @@
+#!/bin/bash
+# The test guest's script, started by its initramfs as the first process on
+# the host's root (read-only, under an overlay in memory). Brings up what a
+# desktop's own start-up would (the USB serial driver, the device nodes'
+# group, another user), runs each suite with a time limit and leaves its
+# log and exit code in the results share, then powers the guest off.
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+results=/ranvel-results
+
+poweroff() {
+  sync
+  echo o >/proc/sysrq-trigger
+  # The root goes with the power; nothing more to run.
+  while :; do read -r -t 60 _ </dev/null; done
+}
+trap poweroff EXIT
+
+uptime() { cut -d' ' -f1 /proc/uptime; }
+echo "$(uptime)" >"$results/booted"
+echo "ranvel-vm: guest script started at $(uptime) s"
+
+# shellcheck disable=SC1091
+source "$results/job.env"
+
+mount -t tmpfs -o mode=1777 tmpfs /tmp
+mount -t tmpfs -o mode=0755 tmpfs /run
+mkdir -p /dev/pts /dev/shm
+mount -t devpts -o mode=620,ptmxmode=666 devpts /dev/pts
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+ln -sf /proc/self/fd /dev/fd
+
+modprobe xhci_pci
+modprobe ftdi_sio
+for _ in $(seq 300); do
+  [[ -c /dev/ttyUSB0 ]] && break
+  sleep 0.1
+done
+# As udev does on a desktop: serial ports belong to the dialout group.
+chgrp dialout /dev/ttyS* /dev/ttyUSB* 2>/dev/null
+chmod 660 /dev/ttyS* /dev/ttyUSB* 2>/dev/null
+# A second user, for the tests of exclusive access.
+useradd --no-create-home --groups dialout --shell /usr/sbin/nologin ranvel-other
+
+export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/xdg QT_QPA_PLATFORM=offscreen
+mkdir -p -m 700 "$HOME" "$XDG_RUNTIME_DIR"
+export RANVEL_VM_CONTROL=$results/control RANVEL_VM_OTHER_USER=ranvel-other
+
+# NAME LIMIT COMMAND...: the suite's log and exit code in the results.
+run_suite() {
+  local name=$1 limit=$2
+  shift 2
+  local started
+  started=$(uptime)
+  echo "ranvel-vm: $name ..."
+  timeout --kill-after=10 "$limit" "$@" >"$results/$name.log" 2>&1
+  local rc=$?
+  echo "$rc" >"$results/$name.rc"
+  echo "ranvel-vm: $name exit $rc after $(awk "BEGIN { print $(uptime) - $started }") s"
+}
+
+# shellcheck disable=SC2153
+for suite in $SUITES; do
+  run_suite "$suite" "$SUITE_LIMIT" "$BUILD/tests/vm/$suite"
+done
+
+echo "$(uptime)" >"$results/done"
+echo "ranvel-vm: done at $(uptime) s"

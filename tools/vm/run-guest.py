@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""Boots the test guest in QEMU and serves it until it powers off.
+
+The guest's root is this machine's root, read-only over virtio-9p (the
+initramfs puts an overlay with a memory upper layer on it); a second,
+writable share carries the guest's results out and its requests in.
+Hardware: ttyS0 the console (to a file), ttyS1 and ttyS2 joined as a null
+modem, an xHCI controller with a USB serial adapter (an FTDI chip) whose
+line is joined to ttyS3, and a QMP socket through which the guest's
+requests to pull and plug back the adapter are carried out.
+
+KVM is tried first with a short boot deadline (a nested KVM may hang a
+stock kernel in its decompressor), then TCG. Exit status: 0 when the guest
+ran its script to the end and wrote "done"; 1 otherwise, with the reason.
+"""
+
+import argparse
+import json
+import os
+import shlex
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+USB_DEVICE = {"driver": "usb-serial", "id": "adapter", "bus": "xhci.0", "chardev": "adapter-line"}
+
+
+def log(text):
+    print("vm: " + text, flush=True)
+
+
+class Qmp:
+    """The machine's QMP socket: commands, and the events that come between."""
+
+    def __init__(self, path, deadline):
+        self.sock = None
+        while self.sock is None:
+            try:
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                s.connect(path)
+                self.sock = s
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        self.sock.settimeout(30)
+        self.buffer = b""
+        self.events = []
+        self.read()  # the greeting
+        self.command("qmp_capabilities")
+
+    def read(self):
+        while b"\n" not in self.buffer:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise OSError("QMP closed")
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return json.loads(line)
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.sock.sendall(json.dumps(message).encode() + b"\n")
+        while True:
+            reply = self.read()
+            if "event" in reply:
+                self.events.append(reply)
+                continue
+            if "error" in reply:
+                raise RuntimeError("%s: %s" % (name, reply["error"].get("desc", reply["error"])))
+            return reply.get("return")
+
+    def wait_event(self, name, device, timeout):
+        end = time.monotonic() + timeout
+        while True:
+            for event in self.events:
+                if event["event"] == name and event.get("data", {}).get("device") == device:
+                    self.events.remove(event)
+                    return True
+            if time.monotonic() > end:
+                return False
+            self.events.append(self.read())
+
+
+class Guest:
+    def __init__(self, args, accel):
+        self.args = args
+        self.accel = accel
+        work = args.work
+        self.console = os.path.join(work, "console-%s.log" % accel)
+        self.qmp_path = os.path.join(work, "qmp.sock")
+        for name in ("qmp.sock", "null-modem.sock", "adapter.sock"):
+            try:
+                os.unlink(os.path.join(work, name))
+            except FileNotFoundError:
+                pass
+        null_modem = os.path.join(work, "null-modem.sock")
+        adapter = os.path.join(work, "adapter.sock")
+        append = " ".join([
+            "console=ttyS0", "panic=-1", "quiet", "loglevel=4",
+            # Four placeholder ports beyond the four real ones, as a PC's
+            # kernel often registers them.
+            "8250.nr_uarts=8",
+            "ranvel.script=" + args.script,
+        ])
+        accel_option = "kvm" if accel == "kvm" else "tcg,thread=multi"
+        self.command = [
+            args.qemu, "-accel", accel_option, "-m", str(args.memory), "-smp", str(args.cpus),
+            "-nodefaults", "-no-reboot", "-display", "none", "-vga", "none",
+            "-kernel", args.kernel, "-initrd", args.initrd, "-append", append,
+            "-chardev", "file,id=console,path=" + self.console,
+            "-device", "isa-serial,chardev=console,index=0",
+            # ttyS1 and ttyS2: one socket, listening and connecting, so that
+            # what one UART sends the other receives. Each UART has its own
+            # interrupt line.
+            "-chardev", "socket,id=null-a,path=%s,server=on,wait=off" % null_modem,
+            "-device", "isa-serial,chardev=null-a,index=1,irq=3",
+            "-chardev", "socket,id=null-b,path=%s" % null_modem,
+            "-device", "isa-serial,chardev=null-b,index=2,irq=5",
+            # The USB adapter's line, joined to ttyS3 the same way.
+            "-chardev", "socket,id=adapter-line,path=%s,server=on,wait=off" % adapter,
+            "-chardev", "socket,id=adapter-far,path=%s" % adapter,
+            "-device", "isa-serial,chardev=adapter-far,index=3,irq=7",
+            "-device", "qemu-xhci,id=xhci",
+            "-device", ",".join("%s=%s" % (k, v) if k != "driver" else v
+                                for k, v in USB_DEVICE.items()),
+            "-fsdev", "local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap",
+            "-device", "virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot",
+            "-fsdev", "local,id=results,path=%s,security_model=none,multidevs=remap" % args.results,
+            "-device", "virtio-9p-pci,fsdev=results,mount_tag=results",
+            "-qmp", "unix:%s,server=on,wait=off" % self.qmp_path,
+        ]
+        self.messages = os.path.join(work, "qemu-%s.log" % accel)
+        self.started = time.monotonic()
+        with open(self.messages, "w") as out:
+            self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=out,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+        self.qmp = None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def output(self):
+        try:
+            with open(self.messages, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+
+    def console_tail(self, lines=40):
+        try:
+            with open(self.console, errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return "(no console output)"
+
+    def serve(self, request):
+        """Carries out one request of the guest; the reply text."""
+        if self.qmp is None:
+            self.qmp = Qmp(self.qmp_path, time.monotonic() + 10)
+        if request == "unplug":
+            self.qmp.command("device_del", id=USB_DEVICE["id"])
+            if not self.qmp.wait_event("DEVICE_DELETED", USB_DEVICE["id"], 30):
+                return "error: the adapter was not removed within 30 s"
+            return "ok"
+        if request == "plug":
+            self.qmp.command("device_add", **USB_DEVICE)
+            return "ok"
+        return "error: unknown request " + request
+
+
+def exists(path):
+    return os.path.exists(path)
+
+
+def prepare_results(args):
+    if exists(args.results):
+        shutil.rmtree(args.results)
+    os.makedirs(os.path.join(args.results, "control"))
+    with open(os.path.join(args.results, "job.env"), "w") as f:
+        for key, value in args.env:
+            f.write("%s=%s\n" % (key, shlex.quote(value)))
+
+
+def boot(args, accel, deadline):
+    """Starts the guest and waits until its script runs; the guest, or None."""
+    prepare_results(args)
+    guest = Guest(args, accel)
+    booted = os.path.join(args.results, "booted")
+    end = guest.started + deadline
+    while time.monotonic() < end:
+        if exists(booted):
+            log("%s: the guest's script started %.1f s after QEMU did"
+                % (accel.upper(), time.monotonic() - guest.started))
+            return guest
+        if not guest.running():
+            log("%s: QEMU ended before the guest booted (exit %s):\n%s%s"
+                % (accel.upper(), guest.process.returncode, guest.output(), guest.console_tail()))
+            return None
+        time.sleep(0.05)
+    log("%s: the guest did not boot within %d s" % (accel.upper(), deadline))
+    guest.stop()
+    return None
+
+
+def run(args, guest):
+    """Serves the guest until it powers off; True when it wrote "done"."""
+    control = os.path.join(args.results, "control")
+    end = guest.started + args.deadline
+    while guest.running():
+        if time.monotonic() > end:
+            log("the guest did not finish within %d s; stopped. Console:\n%s"
+                % (args.deadline, guest.console_tail()))
+            guest.stop()
+            return False
+        for name in sorted(os.listdir(control)):
+            if not name.endswith(".request"):
+                continue
+            path = os.path.join(control, name)
+            with open(path) as f:
+                request = f.read().strip()
+            try:
+                reply = guest.serve(request)
+            except (OSError, RuntimeError, ValueError) as error:
+                reply = "error: %s" % error
+            log("guest asked to %s the USB adapter: %s" % (request, reply))
+            done = path[: -len(".request")] + ".done"
+            with open(done + ".tmp", "w") as f:
+                f.write(reply + "\n")
+            os.rename(done + ".tmp", done)
+            os.unlink(path)
+        time.sleep(0.05)
+    elapsed = time.monotonic() - guest.started
+    if not exists(os.path.join(args.results, "done")):
+        log("the guest stopped after %.0f s without finishing its script (QEMU exit %s). "
+            "Console:\n%s%s" % (elapsed, guest.process.returncode, guest.output(),
+                                guest.console_tail()))
+        return False
+    log("the guest powered off %.0f s after QEMU started" % elapsed)
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qemu", default="qemu-system-x86_64")
+    parser.add_argument("--kernel", required=True)
+    parser.add_argument("--initrd", required=True)
+    parser.add_argument("--script", required=True, help="the guest's script, a path on this root")
+    parser.add_argument("--work", required=True, help="a folder for sockets and console logs")
+    parser.add_argument("--env", action="append", default=[], type=lambda s: s.split("=", 1),
+                        help="KEY=VALUE for the guest script's job.env")
+    parser.add_argument("--memory", type=int, default=1536)
+    parser.add_argument("--cpus", type=int, default=2)
+    parser.add_argument("--kvm-boot-deadline", type=float, default=10)
+    parser.add_argument("--boot-deadline", type=float, default=300)
+    parser.add_argument("--deadline", type=float, default=1500,
+                        help="seconds from QEMU's start to the guest's power-off")
+    args = parser.parse_args()
+    args.results = os.path.join(args.work, "results")
+    if " " in args.script:
+        log("the guest script's path must not hold spaces: " + args.script)
+        return 1
+
+    accels = []
+    if os.access("/dev/kvm", os.R_OK | os.W_OK):
+        accels.append(("kvm", args.kvm_boot_deadline))
+    else:
+        log("KVM: /dev/kvm is not usable here")
+    accels.append(("tcg", args.boot_deadline))
+
+    guest = None
+    for accel, deadline in accels:
+        guest = boot(args, accel, deadline)
+        if guest:
+            break
+        if accel == "kvm":
+            log("falling back to TCG")
+    if guest is None:
+        log("FAILED: the guest could not boot")
+        return 1
+    with open(os.path.join(args.work, "accelerator"), "w") as f:
+        f.write(guest.accel + "\n")
+    try:
+        return 0 if run(args, guest) else 1
+    finally:
+        guest.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
