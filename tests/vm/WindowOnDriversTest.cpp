@@ -174,11 +174,10 @@ void WindowOnDrivers::thePortListOffersTheRealPorts() {
 }
 
 void WindowOnDrivers::readsTheInstrumentOnAUart() {
-  const auto instrument = StartSimulator(kUartLine.farEnd, kFrame);
-  QVERIFY2(instrument->started(), instrument->error().c_str());
-
   QVERIFY(PickPort(kUartLine.name));
   QCOMPARE(window_->eReady->text(), Text("Готов ..."));
+  const auto instrument = StartSimulator(kUartLine.farEnd, kFrame);
+  QVERIFY2(instrument->started(), instrument->error().c_str());
   ClickStartStop();
   QCOMPARE(window_->bRead->text(), Text("СТОП"));
   QVERIFY(ShowsReadings("12.34", "-5.678", "+0.005", "13.07"));
@@ -192,8 +191,13 @@ void WindowOnDrivers::readsTheInstrumentOnAUart() {
   QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
 }
 
-// One instrument sends all along, two frames by turns; the adapter between
-// it and the program is pulled and plugged back.
+// The instrument sends two frames by turns; the adapter between it and the
+// program is pulled while the program reads, and plugged back.
+//
+// Each instrument starts once the program has opened its port: a port comes
+// with the driver's default settings, echo on (a USB adapter whenever it is
+// plugged in), until the program makes it raw, and what arrived in that
+// moment the kernel would echo to the instrument.
 void WindowOnDrivers::readsThroughAUsbAdapterThatIsPulledAndPluggedBack() {
   const fs::path frames = fs::temp_directory_path() / "ranvel-vm-frames.txt";
   {
@@ -201,12 +205,11 @@ void WindowOnDrivers::readsThroughAUsbAdapterThatIsPulledAndPluggedBack() {
     out << "Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 \r\n"
         << "Bx:+21.500 By:-3.250 Bz:+40.125 B: 45.636 \r\n";
   }
-  auto instrument = std::make_unique<sim::SimProcess>(
-      kSimulator, std::vector<std::string>{"--device", kUsbLine.farEnd.string(), "--file",
-                                           frames.string(), "--rate", kFrameRate,
-                                           "--fail-on-input"});
-  QVERIFY2(instrument->started(), instrument->error().c_str());
+  const std::vector<std::string> args{"--device", kUsbLine.farEnd.string(), "--file",
+                                      frames.string(), "--rate", kFrameRate, "--fail-on-input"};
   QVERIFY(PickPort(kUsbLine.name));
+  auto instrument = std::make_unique<sim::SimProcess>(kSimulator, args);
+  QVERIFY2(instrument->started(), instrument->error().c_str());
   ClickStartStop();
   QVERIFY(ShowsReadings("12.34", "-5.678", "+0.005", "13.07"));
   QCOMPARE(window_->eReady->text(), Text("Готов ..."));
@@ -231,12 +234,16 @@ void WindowOnDrivers::readsThroughAUsbAdapterThatIsPulledAndPluggedBack() {
   QVERIFY(testing::WaitForDevice(kUsbLine.device, false));
   QCOMPARE(OpenList(), (QStringList{"COM1", "COM2", "COM3", "COM4"}));
   window_->cbPort->hidePopup();
+  QVERIFY2(instrument->Stop() == 0, instrument->errorOutput().c_str());
+  QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
 
   // Plugged back: offered again, and read, both frames.
   QCOMPARE(testing::AskHost("plug"), std::string());
   QVERIFY(testing::WaitForDevice(kUsbLine.device, true));
   QVERIFY(PickPort(kUsbLine.name));
   QCOMPARE(window_->eReady->text(), Text("Готов ..."));
+  instrument = std::make_unique<sim::SimProcess>(kSimulator, args);
+  QVERIFY2(instrument->started(), instrument->error().c_str());
   ClickStartStop();
   QVERIFY(ShowsReadings("+21.500", "-3.250", "+40.125", "45.636"));
   QVERIFY(ShowsReadings("12.34", "-5.678", "+0.005", "13.07"));

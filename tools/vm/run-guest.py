@@ -6,8 +6,11 @@ initramfs puts an overlay with a memory upper layer on it); a second,
 writable share carries the guest's results out and its requests in.
 Hardware: ttyS0 the console (to a file), ttyS1 and ttyS2 joined as a null
 modem, an xHCI controller with a USB serial adapter (an FTDI chip) whose
-line is joined to ttyS3, and a QMP socket through which the guest's
-requests to pull and plug back the adapter are carried out.
+line is joined to ttyS3 through a relay here, and a QMP socket through
+which the guest's requests to pull and plug back the adapter are carried
+out. While the adapter is out, the relay drops what ttyS3 sends, as a line
+into an adapter without power loses it (QEMU would keep it for the next
+adapter, and stall ttyS3 once its socket is full).
 
 KVM is tried first with a short boot deadline (a nested KVM may hang a
 stock kernel in its decompressor), then TCG. Exit status: 0 when the guest
@@ -20,9 +23,11 @@ import os
 import shlex
 import shutil
 import signal
+import select
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 USB_DEVICE = {"driver": "usb-serial", "id": "adapter", "bus": "xhci.0", "chardev": "adapter-line"}
@@ -87,6 +92,51 @@ class Qmp:
             self.events.append(self.read())
 
 
+def connect(path, deadline):
+    while True:
+        try:
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.connect(path)
+            return s
+        except OSError:
+            s.close()
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+class Relay(threading.Thread):
+    """Joins the adapter's line to ttyS3; drops ttyS3's bytes while unplugged."""
+
+    def __init__(self, adapter_path, far_path, deadline):
+        super().__init__(daemon=True)
+        self.adapter_path = adapter_path
+        self.far_path = far_path
+        self.deadline = deadline
+        self.plugged = threading.Event()
+        self.plugged.set()
+        self.dropped = 0
+
+    def run(self):
+        try:
+            adapter = connect(self.adapter_path, self.deadline)
+            far = connect(self.far_path, self.deadline)
+        except OSError:
+            return  # QEMU ended first; the boot reports it
+        while True:
+            ready, _, _ = select.select([adapter, far], [], [])
+            for source in ready:
+                data = source.recv(65536)
+                if not data:
+                    return
+                if source is adapter:
+                    far.sendall(data)
+                elif self.plugged.is_set():
+                    adapter.sendall(data)
+                else:
+                    self.dropped += len(data)
+
+
 class Guest:
     def __init__(self, args, accel):
         self.args = args
@@ -94,13 +144,14 @@ class Guest:
         work = args.work
         self.console = os.path.join(work, "console-%s.log" % accel)
         self.qmp_path = os.path.join(work, "qmp.sock")
-        for name in ("qmp.sock", "null-modem.sock", "adapter.sock"):
+        for name in ("qmp.sock", "null-modem.sock", "adapter.sock", "adapter-far.sock"):
             try:
                 os.unlink(os.path.join(work, name))
             except FileNotFoundError:
                 pass
         null_modem = os.path.join(work, "null-modem.sock")
         adapter = os.path.join(work, "adapter.sock")
+        adapter_far = os.path.join(work, "adapter-far.sock")
         append = " ".join([
             "console=ttyS0", "panic=-1", "quiet", "loglevel=4",
             # Four placeholder ports beyond the four real ones, as a PC's
@@ -122,9 +173,9 @@ class Guest:
             "-device", "isa-serial,chardev=null-a,index=1,irq=3",
             "-chardev", "socket,id=null-b,path=%s" % null_modem,
             "-device", "isa-serial,chardev=null-b,index=2,irq=5",
-            # The USB adapter's line, joined to ttyS3 the same way.
+            # The USB adapter's line and ttyS3, joined by the relay.
             "-chardev", "socket,id=adapter-line,path=%s,server=on,wait=off" % adapter,
-            "-chardev", "socket,id=adapter-far,path=%s" % adapter,
+            "-chardev", "socket,id=adapter-far,path=%s,server=on,wait=off" % adapter_far,
             "-device", "isa-serial,chardev=adapter-far,index=3,irq=7",
             "-device", "qemu-xhci,id=xhci",
             "-device", ",".join("%s=%s" % (k, v) if k != "driver" else v
@@ -141,6 +192,8 @@ class Guest:
             self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=out,
                                             stderr=subprocess.STDOUT, start_new_session=True)
         self.qmp = None
+        self.relay = Relay(adapter, adapter_far, self.started + 30)
+        self.relay.start()
 
     def running(self):
         return self.process.poll() is None
@@ -173,12 +226,14 @@ class Guest:
         if self.qmp is None:
             self.qmp = Qmp(self.qmp_path, time.monotonic() + 10)
         if request == "unplug":
+            self.relay.plugged.clear()
             self.qmp.command("device_del", id=USB_DEVICE["id"])
             if not self.qmp.wait_event("DEVICE_DELETED", USB_DEVICE["id"], 30):
                 return "error: the adapter was not removed within 30 s"
             return "ok"
         if request == "plug":
             self.qmp.command("device_add", **USB_DEVICE)
+            self.relay.plugged.set()
             return "ok"
         return "error: unknown request " + request
 
