@@ -68,6 +68,7 @@ for suite in "${suites[@]}"; do
     cat "$log" >&2 || true
   fi
 done
+grep -h 'CPU in the 5 s' "$work"/results/*.log 2>/dev/null | sed 's/^.*() /  /' || true
 echo "VM lane on $(cat "$work/accelerator" 2>/dev/null || echo 'no accelerator: the guest did not boot'):" \
      "$((SECONDS - lane_started)) s"
 echo "vm: $passed passed, $failed failed"

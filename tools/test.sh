@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in parts: a warnings-as-errors build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
-# build under Wine. The Debian packages of all parts are installed first, in
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+# build under Wine, and the tests on the kernel's own serial drivers in a
+# QEMU guest. The Debian packages of all parts are installed first, in
 # one go. It passes only when every part ran and passed; the summary at the
 # end names each part with its outcome.
 #
-#   RANVEL_SKIP="wine"   leaves the named parts out on purpose (names
+#   RANVEL_SKIP="wine vm" leaves the named parts out on purpose (names
 #                        separated by spaces or commas; the summary says so)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,11 +14,12 @@ cd "$root"
 source tools/packages.sh
 
 # Each part: its name, what it is, and the packages it needs beyond the build's.
-parts=(werror sanitize wine)
+parts=(werror sanitize wine vm)
 declare -A about=(
   [werror]="build with warnings as errors, every test"
   [sanitize]="every test under ASan and UBSan"
   [wine]="Windows build, its tests under Wine"
+  [vm]="serial drivers (UART, USB) in a QEMU guest"
 )
 declare -A result=()
 skip=" ${RANVEL_SKIP:-} "
@@ -33,6 +35,7 @@ runs() { [[ -z ${result[$1]:-} ]]; }
 needed=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${A11Y_PACKAGES[@]}"
   "${PKG_PACKAGES[@]}")
 runs wine && needed+=("${WINE_PACKAGES[@]}")
+runs vm && needed+=("${VM_PACKAGES[@]}")
 tools/install-deps.sh "${needed[@]}"
 
 summary() {
@@ -84,4 +87,10 @@ if runs wine; then
   part wine
   tools/test-wine.sh
   result[wine]=passed
+fi
+
+if runs vm; then
+  part vm
+  tools/test-vm.sh
+  result[vm]=passed
 fi

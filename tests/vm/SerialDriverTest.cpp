@@ -444,8 +444,8 @@ TEST(RealPortList, ListsTheUartsAndTheAdapterAndLeavesThePlaceholdersOut) {
   EXPECT_EQ(std::string(buffer, one), std::string("/dev/ttyUSB0\0\0", 14));
 
   // The adapter's product and maker, as its descriptors give them.
-  EXPECT_EQ(DescribeDosDevice("COM33"), "/dev/ttyUSB0 \u2014 QEMU USB SERIAL (QEMU)");
-  EXPECT_EQ(DescribeDosDevice("COM2"), "/dev/ttyS1");
+  EXPECT_EQ(serial.DescribeDosDevice("COM33"), "/dev/ttyUSB0 \u2014 QEMU USB SERIAL (QEMU)");
+  EXPECT_EQ(serial.DescribeDosDevice("COM2"), "/dev/ttyS1");
 }
 
 }  // namespace
