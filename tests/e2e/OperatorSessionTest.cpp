@@ -308,7 +308,8 @@ void OperatorSession::hangUpDuringAReadEndsTheProgramTheOrdinaryWay() {
   QVERIFY(OthersCanOpen(instrument->name()));
   termios after{};
   QVERIFY(LineSettingsOf(instrument->device(), after));
-  QCOMPARE(after.c_lflag, before.c_lflag);
+  // All as it was but the echo, which stays off.
+  QCOMPARE(after.c_lflag, before.c_lflag & ~tcflag_t(ECHO | ECHONL));
   QCOMPARE(after.c_iflag, before.c_iflag);
   QCOMPARE(after.c_cflag, before.c_cflag);
   QCOMPARE(cfgetispeed(&after), speed_t(B1200));
