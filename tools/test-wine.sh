@@ -82,4 +82,7 @@ done
 
 export RANVEL_TEST_FRAMES_PORT=$frames_port
 export RANVEL_TEST_SILENT_PORT=$silent_port
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+ctest --test-dir "$build" -j "$jobs" --output-on-failure | tee "$build/ctest.log"
+if grep -q '(Skipped)$' "$build/ctest.log"; then
+  echo "(Tests listed as Skipped check what Wine does otherwise than Windows; they run on Windows.)"
+fi
