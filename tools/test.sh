@@ -43,9 +43,9 @@ summary() {
   echo
   echo "== summary"
   for part in "${parts[@]}"; do
-    printf '  %-9s %-43s %s\n' "$part" "${about[$part]}" "${result[$part]:-NOT RUN}"
+    printf '  %-9s %-42s %s\n' "$part" "${about[$part]}" "${result[$part]:-NOT RUN}"
     case ${result[$part]:-} in
-      passed) ;;
+      passed*) ;;
       skipped*) skipped+=("$part") ;;
       *) passed=0 ;;
     esac
@@ -61,6 +61,14 @@ summary() {
 trap summary EXIT
 # A part that stops the run is marked before it starts, passed once done.
 part() { result[$1]=FAILED; echo "== $1: ${about[$1]}"; }
+# passed PART CTEST_LOG: a pass that names the tests that skipped themselves
+# (they need root, or check what only Windows does), so none goes unseen.
+passed() {
+  local count
+  count=$(grep -c '(Skipped)$' "$2" || true)
+  result[$1]=passed
+  ((count == 0)) || result[$1]="passed; $count skipped (listed above)"
+}
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -70,8 +78,8 @@ if runs werror; then
   part werror
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_WERROR=ON
   cmake --build build/test -j "$jobs"
-  ctest --test-dir build/test -j "$jobs"
-  result[werror]=passed
+  ctest --test-dir build/test -j "$jobs" | tee build/test/ctest.log
+  passed werror build/test/ctest.log
 fi
 
 if runs sanitize; then
@@ -79,14 +87,14 @@ if runs sanitize; then
   cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRANVEL_WERROR=ON -DRANVEL_SANITIZE=ON
   cmake --build build/sanitize -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/sanitize -j "$jobs"
-  result[sanitize]=passed
+    ctest --test-dir build/sanitize -j "$jobs" | tee build/sanitize/ctest.log
+  passed sanitize build/sanitize/ctest.log
 fi
 
 if runs wine; then
   part wine
   tools/test-wine.sh
-  result[wine]=passed
+  passed wine build/win-cross/ctest.log
 fi
 
 if runs vm; then
