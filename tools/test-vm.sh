@@ -58,6 +58,8 @@ for suite in "${suites[@]}"; do
   if [[ "$rc" == 0 ]]; then
     passed=$((passed + 1))
     echo "== $suite: passed ($(grep -E '^\[  PASSED  \]|^Totals:' "$log" | tail -1))"
+    # Rows that hold on one kind of device only say so.
+    grep -A1 ': Skipped$' "$log" | grep -v -E ': Skipped$|^--$' | sed 's/^/     skipped: /' || true
     continue
   fi
   failed=$((failed + 1))

@@ -1,15 +1,22 @@
 #include "tests/vm/GuestMachine.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <system_error>
+#include <thread>
+
+#include "tools/sim/DeviceLine.h"
 
 namespace ranvel::testing {
 
@@ -28,6 +35,58 @@ fs::path ControlFolder() {
 }
 
 }  // namespace
+
+platform::DeviceRoots GuestRoots() {
+  platform::DeviceRoots roots;
+  roots.sys = "/sys";
+  roots.dev = "/dev";
+  return roots;
+}
+
+FarEnd::FarEnd(const fs::path& device)
+    : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  termios t{};
+  if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0) return;
+  sim::SetInstrumentLine(t);
+  ::tcsetattr(fd_, TCSANOW, &t);
+  ::tcflush(fd_, TCIOFLUSH);
+}
+
+FarEnd::~FarEnd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FarEnd::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    ::poll(&p, 1, 100);
+  }
+  return ::tcdrain(fd_) == 0;
+}
+
+int QueuedOn(const fs::path& device) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int count = -1;
+  if (::ioctl(fd, FIONREAD, &count) != 0) count = -1;
+  ::close(fd);
+  return count;
+}
+
+bool WaitForQueued(const fs::path& device, int count, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (QueuedOn(device) != count) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 std::string AskHost(const std::string& request) {
   const fs::path folder = ControlFolder();

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "platform/posix/DeviceNamespace.h"
 
 namespace ranvel::testing {
 
@@ -22,6 +25,36 @@ struct GuestLine {
 
 inline const GuestLine kUartLine{"Uart", "COM2", "/dev/ttyS1", "/dev/ttyS2"};
 inline const GuestLine kUsbLine{"UsbAdapter", "COM33", "/dev/ttyUSB0", "/dev/ttyS3"};
+
+// The guest's /sys and /dev, and no run-time names.
+platform::DeviceRoots GuestRoots();
+
+// The instrument's end of a line: its far device, opened and set raw to
+// 9600 baud 8N1 as the simulator sets it.
+class FarEnd {
+ public:
+  explicit FarEnd(const std::filesystem::path& device);
+  ~FarEnd();
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Sends all of `bytes` and waits until the line has carried them; false
+  // when it could not.
+  bool Send(std::string_view bytes);
+
+ private:
+  int fd_ = -1;
+};
+
+// How many bytes wait in the input queue of `device`, looked at on a
+// descriptor of the caller's own (root passes the exclusive mode of the
+// port's holder); -1 when it cannot tell.
+int QueuedOn(const std::filesystem::path& device);
+// Waits until that is `count`; false if it is not within `limit`.
+bool WaitForQueued(const std::filesystem::path& device, int count,
+                   std::chrono::seconds limit = std::chrono::seconds(10));
 
 // Asks the host to pull the USB adapter ("unplug") or to plug it back
 // ("plug"), and waits for the host's answer: empty when it was done, else

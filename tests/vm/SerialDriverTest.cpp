@@ -22,7 +22,6 @@
 #include "platform/posix/DeviceNamespace.h"
 #include "platform/posix/PosixSerial.h"
 #include "tests/vm/GuestMachine.h"
-#include "tools/sim/DeviceLine.h"
 
 namespace ranvel::platform {
 namespace {
@@ -52,8 +51,7 @@ struct TimedRead {
   std::chrono::milliseconds elapsed{};
 };
 
-// The real roots: the guest's /sys and /dev, no run-time names.
-DeviceRoots RealRoots() { return DeviceRoots{"/sys", "/dev", {}}; }
+using testing::GuestRoots;
 
 HANDLE OpenByName(SerialBackend& serial, const std::string& name) {
   const std::string path = "\\\\.\\" + name;
@@ -73,19 +71,12 @@ class DriverFixture : public ::testing::Test {
     ASSERT_EQ(::chown(line_.device.c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(line_.device.c_str(), 0660), 0);
 
-    far_ = ::open(line_.farEnd.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(far_, 0) << line_.farEnd;
-    termios t{};
-    ASSERT_EQ(::tcgetattr(far_, &t), 0);
-    sim::SetInstrumentLine(t);
-    ASSERT_EQ(::tcsetattr(far_, TCSANOW, &t), 0);
-    ::tcflush(far_, TCIOFLUSH);
+    ASSERT_TRUE(far_.open()) << line_.farEnd;
   }
 
   void TearDown() override {
     CloseProbe();
     if (held_ != NO_HANDLE) serial_.CloseHandle(held_);
-    if (far_ >= 0) ::close(far_);
   }
 
   // Opens the port by its name and keeps the handle for the test.
@@ -95,7 +86,7 @@ class DriverFixture : public ::testing::Test {
   }
 
   // A descriptor of the test's own on the held device, to look at its
-  // queue and settings (root passes the exclusive mode).
+  // settings (root passes the exclusive mode).
   int Probe() {
     if (probe_ < 0) probe_ = ::open(line_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     return probe_;
@@ -104,34 +95,11 @@ class DriverFixture : public ::testing::Test {
     if (probe_ >= 0) ::close(probe_);
     probe_ = -1;
   }
-  int Queued() {
-    int count = -1;
-    ::ioctl(Probe(), FIONREAD, &count);
-    return count;
-  }
-  bool WaitForQueued(int count) {
-    const auto deadline = Clock::now() + 10s;
-    while (Queued() != count) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
+  int Queued() { return testing::QueuedOn(line_.device); }
+  bool WaitForQueued(int count) { return testing::WaitForQueued(line_.device, count); }
 
   // The instrument sends `bytes` from the far end.
-  void Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(far_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      ASSERT_TRUE(n < 0 && errno == EAGAIN) << "write to " << line_.farEnd << " failed";
-      pollfd p{far_, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    }
-    ASSERT_EQ(::tcdrain(far_), 0);
-  }
+  void Send(std::string_view bytes) { ASSERT_TRUE(far_.Send(bytes)) << line_.farEnd; }
 
   void SetTimeouts(COMMTIMEOUTS t) { ASSERT_TRUE(serial_.SetCommTimeouts(held_, &t)); }
 
@@ -159,9 +127,9 @@ class DriverFixture : public ::testing::Test {
   }
 
   const GuestLine& line_;
-  PosixSerial serial_{RealRoots()};
+  PosixSerial serial_{GuestRoots()};
+  testing::FarEnd far_{line_.farEnd};
   HANDLE held_ = NO_HANDLE;
-  int far_ = -1;
   int probe_ = -1;
 };
 
@@ -313,7 +281,7 @@ TEST_P(OnEachDriver, AWholeSessionNeverSendsAByteToTheInstrument) {
   CloseProbe();
   serial_.CloseHandle(std::exchange(held_, NO_HANDLE));
 
-  pollfd p{far_, POLLIN, 0};
+  pollfd p{far_.fd(), POLLIN, 0};
   EXPECT_EQ(::poll(&p, 1, 500), 0) << "the instrument received something";
 }
 
@@ -328,7 +296,7 @@ TEST_P(OnEachDriver, WhileHeldTheDeviceRefusesEveryOtherOpenEvenFromAnotherUser)
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (!testing::BecomeOtherUser()) ::_exit(10);
-    PosixSerial other(RealRoots());
+    PosixSerial other(GuestRoots());
     if (OpenByName(other, line_.name) != INVALID_HANDLE_VALUE) ::_exit(11);
     if (other.GetLastError() != ERROR_ACCESS_DENIED) ::_exit(12);
     const int fd = ::open(line_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -354,7 +322,7 @@ TEST_P(OnEachDriver, HeldByAnotherUserTheDeviceRefusesThisOneUntilReleased) {
     ::close(ready[0]);
     ::close(release[1]);
     if (!testing::BecomeOtherUser()) ::_exit(10);
-    PosixSerial other(RealRoots());
+    PosixSerial other(GuestRoots());
     const HANDLE h = OpenByName(other, line_.name);
     const char held = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
     if (::write(ready[1], &held, 1) != 1) ::_exit(11);
@@ -433,10 +401,10 @@ TEST(RealPortList, ListsTheUartsAndTheAdapterAndLeavesThePlaceholdersOut) {
   ASSERT_TRUE(testing::WaitForDevice(testing::kUsbLine.device, true));
   ASSERT_TRUE(fs::exists("/sys/class/tty/ttyS4")) << "the guest has no placeholder ports";
   std::vector<std::string> names;
-  for (const DosDevice& device : DeviceNamespace(RealRoots()).List()) names.push_back(device.name);
+  for (const DosDevice& device : DeviceNamespace(GuestRoots()).List()) names.push_back(device.name);
   EXPECT_EQ(names, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM33"}));
 
-  PosixSerial serial(RealRoots());
+  PosixSerial serial(GuestRoots());
   char buffer[256] = {};
   const DWORD count = serial.QueryDosDeviceA(nullptr, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, count), std::string("COM1\0COM2\0COM3\0COM4\0COM33\0\0", 27));
