@@ -9,15 +9,16 @@ results=/ranvel-results
 
 poweroff() {
   sync
+  mkfifo /tmp/ranvel-never 2>/dev/null
   echo o >/proc/sysrq-trigger
-  # The root goes with the power; nothing more to run.
-  while :; do read -r -t 60 _ </dev/null; done
+  # Waits in memory: the host's root goes with the power.
+  read -r -t 60 _ <>/tmp/ranvel-never
 }
 trap poweroff EXIT
 
-uptime() { cut -d' ' -f1 /proc/uptime; }
-echo "$(uptime)" >"$results/booted"
-echo "ranvel-vm: guest script started at $(uptime) s"
+seconds_up() { cut -d' ' -f1 /proc/uptime; }
+echo "$(seconds_up)" >"$results/booted"
+echo "ranvel-vm: guest script started at $(seconds_up) s"
 
 # shellcheck disable=SC1091
 source "$results/job.env"
@@ -50,12 +51,12 @@ run_suite() {
   local name=$1 limit=$2
   shift 2
   local started
-  started=$(uptime)
+  started=$(seconds_up)
   echo "ranvel-vm: $name ..."
   timeout --kill-after=10 "$limit" "$@" >"$results/$name.log" 2>&1
   local rc=$?
   echo "$rc" >"$results/$name.rc"
-  echo "ranvel-vm: $name exit $rc after $(awk "BEGIN { print $(uptime) - $started }") s"
+  echo "ranvel-vm: $name exit $rc after $(awk "BEGIN { print $(seconds_up) - $started }") s"
 }
 
 # shellcheck disable=SC2153
@@ -63,5 +64,5 @@ for suite in $SUITES; do
   run_suite "$suite" "$SUITE_LIMIT" "$BUILD/tests/vm/$suite"
 done
 
-echo "$(uptime)" >"$results/done"
-echo "ranvel-vm: done at $(uptime) s"
+echo "$(seconds_up)" >"$results/done"
+echo "ranvel-vm: done at $(seconds_up) s"
