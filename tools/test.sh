@@ -19,7 +19,7 @@ declare -A about=(
   [werror]="build with warnings as errors, every test"
   [sanitize]="every test under ASan and UBSan"
   [wine]="Windows build, its tests under Wine"
-  [vm]="serial drivers (UART, USB) in a QEMU guest"
+  [vm]="UART and USB serial drivers, in QEMU"
 )
 declare -A result=()
 skip=" ${RANVEL_SKIP:-} "
