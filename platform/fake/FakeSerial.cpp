@@ -33,6 +33,10 @@ void FakeSerial::FailCall(Op op, DWORD error, int nth) {
 
 void FakeSerial::QueueRead(std::string bytes) { reads_.push_back(std::move(bytes)); }
 
+void FakeSerial::Receive(std::string bytes) { QueueRead(std::move(bytes)); }
+
+void FakeSerial::Unplug(const std::string& name) { std::erase(devices_, name); }
+
 void FakeSerial::QueueQuery(QueryAnswer answer) { queries_.push_back(std::move(answer)); }
 
 std::vector<FakeSerial::Call> FakeSerial::CallsOf(Op op) const {

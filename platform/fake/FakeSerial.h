@@ -58,6 +58,11 @@ class FakeSerial final : public SerialBackend {
   // The n-th future call of `op` (1 = the next one) fails with `error`.
   void FailCall(Op op, DWORD error = ERROR_GEN_FAILURE, int nth = 1);
 
+  // Bytes that have come in on the device: they wait for the next read.
+  void Receive(std::string bytes);
+  // The device `name` goes as an unplugged one does.
+  void Unplug(const std::string& name);
+
   // Each ReadFile delivers the next queued text (at most what it asks for,
   // the rest stays queued); with nothing queued a read delivers 0 bytes.
   void QueueRead(std::string bytes);

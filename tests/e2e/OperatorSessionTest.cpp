@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
 #include "tests/support/LogicFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tools/sim/SimProcess.h"
 #include "ui/PortComboBox.h"
 #include "ui/ProgramEnd.h"
@@ -123,7 +125,7 @@ class OperatorSession : public QObject {
   // Whether another program could open the device `name` now.
   bool OthersCanOpen(const std::string& name);
 
-  fs::path folder_;
+  std::optional<testing::TempFolder> folder_;
   platform::DeviceRoots roots_;
   std::unique_ptr<platform::PosixSerial> serial_;
   std::unique_ptr<platform::UseSerialBackend> useSerial_;
@@ -131,10 +133,10 @@ class OperatorSession : public QObject {
 };
 
 void OperatorSession::init() {
-  char pattern[] = "/tmp/ranvel-e2e-XXXXXX";
-  folder_ = ::mkdtemp(pattern);
+  folder_.emplace();
   // No present ports: the list holds the simulators alone.
-  roots_ = {folder_ / "sys", folder_ / "dev", folder_ / "dosdevices"};
+  const fs::path& base = folder_->path();
+  roots_ = {base / "sys", base / "dev", base / "dosdevices"};
   fs::create_directories(roots_.sys);
   fs::create_directories(roots_.dev);
   fs::create_directory(roots_.runtime);
@@ -153,7 +155,7 @@ void OperatorSession::cleanup() {
   ResetProgramState();
   useSerial_.reset();
   serial_.reset();
-  fs::remove_all(folder_);
+  folder_.reset();
 }
 
 std::unique_ptr<sim::SimProcess> OperatorSession::StartSimulator(std::vector<std::string> args) {

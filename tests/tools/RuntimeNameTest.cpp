@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/posix/DeviceNamespace.h"
+#include "tests/support/TempFolder.h"
 #include "tools/sim/PseudoTerminal.h"
 
 namespace ranvel::sim {
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 class RuntimeNameTest : public ::testing::Test {
  protected:
-  RuntimeNameTest() {
-    char pattern[] = "/tmp/ranvel-sim-test-XXXXXX";
-    root = ::mkdtemp(pattern);
-    folder = root / "user" / "dosdevices";
-  }
-  ~RuntimeNameTest() override { fs::remove_all(root); }
+  RuntimeNameTest() : root(temp.path()), folder(root / "user" / "dosdevices") {}
 
   std::string Claimed(std::string_view name, const fs::path& device) {
     auto claimed = RuntimeName::Claim(folder, name, device);
@@ -33,6 +29,7 @@ class RuntimeNameTest : public ::testing::Test {
     return names.back().name();
   }
 
+  testing::TempFolder temp;
   fs::path root, folder;
   std::vector<RuntimeName> names;
 };

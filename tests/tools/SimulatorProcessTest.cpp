@@ -17,6 +17,7 @@
 
 #include "platform/posix/DeviceNamespace.h"
 #include "platform/posix/UniqueFd.h"
+#include "tests/support/TempFolder.h"
 #include "tools/sim/SimProcess.h"
 
 namespace ranvel::sim {
@@ -31,12 +32,7 @@ const fs::path kProgram = RANVEL_SIM_PROGRAM;
 
 class SimulatorProcess : public ::testing::Test {
  protected:
-  SimulatorProcess() {
-    char pattern[] = "/tmp/ranvel-sim-process-XXXXXX";
-    root = ::mkdtemp(pattern);
-    folder = root / "dosdevices";
-  }
-  ~SimulatorProcess() override { fs::remove_all(root); }
+  SimulatorProcess() : root(temp.path()), folder(root / "dosdevices") {}
 
   std::vector<std::string> Args(std::initializer_list<std::string> more) {
     std::vector<std::string> args{"--runtime-dir", folder.string()};
@@ -44,6 +40,7 @@ class SimulatorProcess : public ::testing::Test {
     return args;
   }
 
+  testing::TempFolder temp;
   fs::path root, folder;
 };
 

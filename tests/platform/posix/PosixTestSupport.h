@@ -1,4 +1,4 @@
-// Real pseudo-terminals and throw-away folders for the tests of the POSIX
+// Real pseudo-terminals and fake device trees for the tests of the POSIX
 // serial layer.
 #pragma once
 
@@ -9,22 +9,10 @@
 #include <string_view>
 
 #include "platform/SerialBackend.h"
+#include "tests/support/TempFolder.h"
 #include "platform/posix/DeviceNamespace.h"
 
 namespace ranvel::testing {
-
-// A folder under the system's temporary folder, removed with all it holds.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // An openpty() pair: the master stands for the instrument, the slave for the
 // serial device; `slave` is a descriptor of the test's own on the device.
