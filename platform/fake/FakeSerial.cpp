@@ -33,9 +33,12 @@ void FakeSerial::FailCall(Op op, DWORD error, int nth) {
 
 void FakeSerial::QueueRead(std::string bytes) { reads_.push_back(std::move(bytes)); }
 
-void FakeSerial::Receive(std::string bytes) { QueueRead(std::move(bytes)); }
+void FakeSerial::Receive(std::string bytes) { received_ += bytes; }
 
-void FakeSerial::Unplug(const std::string& name) { std::erase(devices_, name); }
+void FakeSerial::Unplug(const std::string& name) {
+  std::erase(devices_, name);
+  unplugged_.push_back(name);
+}
 
 void FakeSerial::QueueQuery(QueryAnswer answer) { queries_.push_back(std::move(answer)); }
 
@@ -63,8 +66,12 @@ bool FakeSerial::Scripted(Op op) {
   return false;
 }
 
-bool FakeSerial::IsOpen(HANDLE h) const {
-  return std::find(open_.begin(), open_.end(), h) != open_.end();
+bool FakeSerial::IsOpen(HANDLE h) const { return open_.count(h) != 0; }
+
+bool FakeSerial::Known(HANDLE h) {
+  if (IsOpen(h)) return true;
+  lastError_ = ERROR_INVALID_HANDLE;
+  return false;
 }
 
 HANDLE FakeSerial::CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
@@ -79,16 +86,21 @@ HANDLE FakeSerial::CreateFileA(const char* fileName, DWORD desiredAccess, DWORD 
                    {},
                    {}});
   if (Scripted(Op::CreateFileA)) return INVALID_HANDLE_VALUE;
-  const std::string prefix = "\\\\.\\";
-  const bool known =
-      path.rfind(prefix, 0) == 0 &&
-      std::find(devices_.begin(), devices_.end(), path.substr(prefix.size())) != devices_.end();
-  if (!known) {
-    lastError_ = ERROR_FILE_NOT_FOUND;
+  const auto fail = [this](DWORD error) {
+    lastError_ = error;
     return INVALID_HANDLE_VALUE;
-  }
+  };
+  if ((flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0) return fail(ERROR_INVALID_PARAMETER);
+  if ((desiredAccess & GENERIC_WRITE) != 0) return fail(ERROR_ACCESS_DENIED);
+  const std::string prefix = "\\\\.\\";
+  if (path.rfind(prefix, 0) != 0) return fail(ERROR_FILE_NOT_FOUND);
+  const std::string name = path.substr(prefix.size());
+  if (std::find(devices_.begin(), devices_.end(), name) == devices_.end())
+    return fail(ERROR_FILE_NOT_FOUND);
+  for (const auto& [handle, held] : open_)
+    if (held == name) return fail(ERROR_ACCESS_DENIED);
   const HANDLE h = nextHandle_++;
-  open_.push_back(h);
+  open_.emplace(h, name);
   return h;
 }
 
@@ -117,13 +129,13 @@ BOOL FakeSerial::SetCommState(HANDLE file, DCB* dcb) {
 BOOL FakeSerial::SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) {
   calls.push_back({Op::SetupComm, file, {}, {inQueue, outQueue}, {}, {}});
   if (Scripted(Op::SetupComm)) return FALSE;
-  return IsOpen(file) ? TRUE : FALSE;
+  return Known(file) ? TRUE : FALSE;
 }
 
 BOOL FakeSerial::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   calls.push_back({Op::GetCommTimeouts, file, {}, {}, {}, {}});
   if (Scripted(Op::GetCommTimeouts)) return FALSE;
-  if (!IsOpen(file)) return FALSE;
+  if (!Known(file)) return FALSE;
   *timeouts = driverTimeouts;
   return TRUE;
 }
@@ -131,7 +143,7 @@ BOOL FakeSerial::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 BOOL FakeSerial::SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   calls.push_back({Op::SetCommTimeouts, file, {}, {}, {}, *timeouts});
   if (Scripted(Op::SetCommTimeouts)) return FALSE;
-  if (!IsOpen(file)) return FALSE;
+  if (!Known(file)) return FALSE;
   driverTimeouts = *timeouts;
   return TRUE;
 }
@@ -139,18 +151,33 @@ BOOL FakeSerial::SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
 BOOL FakeSerial::PurgeComm(HANDLE file, DWORD flags) {
   calls.push_back({Op::PurgeComm, file, {}, {flags}, {}, {}});
   if (Scripted(Op::PurgeComm)) return FALSE;
-  return IsOpen(file) ? TRUE : FALSE;
+  if (!Known(file)) return FALSE;
+  if ((flags & PURGE_RXCLEAR) != 0) received_.clear();
+  return TRUE;
 }
 
 BOOL FakeSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
                           DWORD* numberOfBytesRead, void* overlapped) {
   calls.push_back(
       {Op::ReadFile, file, {}, {numberOfBytesToRead, overlapped != nullptr ? 1u : 0u}, {}, {}});
-  *numberOfBytesRead = 0;
+  if (numberOfBytesRead != nullptr) *numberOfBytesRead = 0;
   if (Scripted(Op::ReadFile)) return FALSE;
-  if (!IsOpen(file)) {
-    lastError_ = ERROR_INVALID_HANDLE;
+  if (!Known(file)) return FALSE;
+  if (numberOfBytesRead == nullptr || overlapped != nullptr) {
+    lastError_ = ERROR_INVALID_PARAMETER;
     return FALSE;
+  }
+  const std::string& device = open_.at(file);
+  if (std::find(unplugged_.begin(), unplugged_.end(), device) != unplugged_.end()) {
+    lastError_ = ERROR_DEVICE_NOT_CONNECTED;
+    return FALSE;
+  }
+  if (!received_.empty()) {
+    const DWORD n = std::min<DWORD>(numberOfBytesToRead, static_cast<DWORD>(received_.size()));
+    std::memcpy(buffer, received_.data(), n);
+    received_.erase(0, n);
+    *numberOfBytesRead = n;
+    return TRUE;
   }
   if (reads_.empty()) return TRUE;
   std::string& next = reads_.front();
@@ -164,12 +191,8 @@ BOOL FakeSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
 
 BOOL FakeSerial::CloseHandle(HANDLE object) {
   calls.push_back({Op::CloseHandle, object, {}, {}, {}, {}});
-  const auto it = std::find(open_.begin(), open_.end(), object);
-  if (it == open_.end()) {
-    lastError_ = ERROR_INVALID_HANDLE;
-    return FALSE;
-  }
-  open_.erase(it);
+  if (!Known(object)) return FALSE;
+  open_.erase(object);
   return TRUE;
 }
 

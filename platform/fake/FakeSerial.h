@@ -1,6 +1,8 @@
 // An in-memory serial layer for tests: it records every call with its
 // arguments and answers as the test scripted it (which call fails with which
-// error, what each read delivers, what the device-name query gives).
+// error, what each read delivers, what the device-name query gives). Where
+// the script says nothing it answers as the real backends do (the serial
+// contract holds it to them), except that its reads take no time.
 #pragma once
 
 #include <deque>
@@ -51,20 +53,24 @@ class FakeSerial final : public SerialBackend {
 
   FakeSerial();
 
-  // Devices that CreateFileA("\\.\NAME") opens; any other path fails with
-  // ERROR_FILE_NOT_FOUND.
+  // Devices that CreateFileA("\\.\NAME") opens, one handle at a time; any
+  // other path fails with ERROR_FILE_NOT_FOUND, a held device with
+  // ERROR_ACCESS_DENIED.
   void AddDevice(const std::string& name);
 
   // The n-th future call of `op` (1 = the next one) fails with `error`.
   void FailCall(Op op, DWORD error = ERROR_GEN_FAILURE, int nth = 1);
 
-  // Bytes that have come in on the device: they wait for the next read.
+  // Bytes that have come in already and wait in the input queue: the next
+  // read takes them, a purge of the input discards them.
   void Receive(std::string bytes);
-  // The device `name` goes as an unplugged one does.
+  // The device `name` goes as an unplugged one does: reads through its
+  // handles fail with ERROR_DEVICE_NOT_CONNECTED, and it opens no more.
   void Unplug(const std::string& name);
 
-  // Each ReadFile delivers the next queued text (at most what it asks for,
-  // the rest stays queued); with nothing queued a read delivers 0 bytes.
+  // What comes in while a read waits: each ReadFile with an empty input
+  // queue delivers the next queued text (at most what it asks for, the rest
+  // stays queued); with nothing queued a read delivers 0 bytes.
   void QueueRead(std::string bytes);
 
   // Each QueryDosDeviceA takes the next answer; with none left it answers
@@ -112,13 +118,17 @@ class FakeSerial final : public SerialBackend {
   // error is then set).
   bool Scripted(Op op);
   bool IsOpen(HANDLE h) const;
+  // IsOpen, else ERROR_INVALID_HANDLE.
+  bool Known(HANDLE h);
 
   std::vector<std::string> devices_;
   std::map<Op, std::vector<std::pair<int, DWORD>>> failures_;  // call number, error
   std::map<Op, int> counts_;
+  std::string received_;
   std::deque<std::string> reads_;
   std::deque<QueryAnswer> queries_;
-  std::vector<HANDLE> open_;
+  std::map<HANDLE, std::string> open_;  // handle -> device name
+  std::vector<std::string> unplugged_;
   HANDLE nextHandle_ = 100;
   DWORD lastError_ = 0;
 };
