@@ -54,5 +54,16 @@ TEST(LinePacer, TransmissionWaitsForTheLineToBeFree) {
   EXPECT_EQ(pacer.TakeDue(t0 + 300ms + LineTime(1)), "d");
 }
 
+TEST(LinePacer, WholeTransmissionsArriveAtOnceWhenTheyStart) {
+  const Clock::time_point t0{};
+  LinePacer pacer(t0, true);
+  pacer.Send("0123456789", t0 + 10ms);
+  EXPECT_EQ(pacer.NextDue(), t0 + 10ms);
+  EXPECT_EQ(pacer.TakeDue(t0 + 9ms), "");
+  EXPECT_EQ(pacer.TakeDue(t0 + 10ms), "0123456789");
+  EXPECT_TRUE(pacer.Idle());
+  EXPECT_EQ(pacer.LineFreeAt(), t0 + 10ms);
+}
+
 }  // namespace
 }  // namespace ranvel::sim

@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--file", "frames.txt", "--count", "3"},
                  [](auto& o) { return o.content == Content::kFile && o.count == 3u; }},
         GoodCase{"Faults", {"--nul", "--mid-line"}, [](auto& o) { return o.nul && o.midLine; }},
+        GoodCase{"WholeFrames", {"--whole"}, [](auto& o) { return o.whole; }},
         GoodCase{"Checks",
                  {"--fail-on-input", "--exit-with-parent"},
                  [](auto& o) { return o.failOnInput && o.exitWithParent; }},

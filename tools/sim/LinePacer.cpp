@@ -36,12 +36,13 @@ void LinePacer::Send(std::string bytes, Clock::time_point earliest) {
   bytes_ = std::move(bytes);
   taken_ = 0;
   start_ = std::max(earliest, lineFreeAt_);
-  lineFreeAt_ = start_ + LineTime(bytes_.size());
+  lineFreeAt_ = whole_ ? start_ : start_ + LineTime(bytes_.size());
 }
 
 std::string_view LinePacer::TakeDue(Clock::time_point now) {
   if (now < start_) return {};
-  const std::size_t due = std::min(bytes_.size(), BytesInLineTime(now - start_));
+  const std::size_t due =
+      whole_ ? bytes_.size() : std::min(bytes_.size(), BytesInLineTime(now - start_));
   if (due <= taken_) return {};
   const std::string_view out = std::string_view(bytes_).substr(taken_, due - taken_);
   taken_ = due;

@@ -27,10 +27,13 @@ Clock::time_point PeriodStart(Clock::time_point start, double rate, std::uint64_
 
 // One transmission at a time on a steady_clock schedule: it starts at a
 // given moment, or when the line is free again if the previous one is still
-// going, and then hands out its bytes as they would arrive.
+// going, and then hands out its bytes as they would arrive. A pacer of whole
+// transmissions hands each out at once when it starts, as a USB device
+// delivers a frame in one packet.
 class LinePacer {
  public:
-  explicit LinePacer(Clock::time_point lineFreeAt) : lineFreeAt_(lineFreeAt) {}
+  explicit LinePacer(Clock::time_point lineFreeAt, bool whole = false)
+      : lineFreeAt_(lineFreeAt), whole_(whole) {}
 
   // Starts `bytes` at `earliest`, or later if the line is still busy then.
   void Send(std::string bytes, Clock::time_point earliest);
@@ -39,7 +42,7 @@ class LinePacer {
   bool Idle() const { return taken_ == bytes_.size(); }
 
   // When the next byte is due (only meaningful when not Idle).
-  Clock::time_point NextDue() const { return start_ + LineTime(taken_ + 1); }
+  Clock::time_point NextDue() const { return whole_ ? start_ : start_ + LineTime(taken_ + 1); }
 
   // The bytes that have arrived by `now` and were not taken yet.
   std::string_view TakeDue(Clock::time_point now);
@@ -52,6 +55,7 @@ class LinePacer {
   std::size_t taken_ = 0;
   Clock::time_point start_;
   Clock::time_point lineFreeAt_;
+  bool whole_;
 };
 
 }  // namespace ranvel::sim

@@ -134,6 +134,7 @@ bool SetFlag(Options& o, std::string_view arg, std::optional<std::string>& error
       {"--nul", &Options::nul},
       {"--mid-line", &Options::midLine},
       {"--burst", &Options::burst},
+      {"--whole", &Options::whole},
       {"--fail-on-input", &Options::failOnInput},
       {"--exit-with-parent", &Options::exitWithParent},
       {"--print-start", &Options::printStart},
@@ -234,6 +235,8 @@ How it sends:
   --mid-line           every frame follows the second half of a frame, so a read
                        that starts with the transmission starts inside a line
   --burst              frames back to back, more than 128 bytes, once a period
+  --whole              each frame arrives whole at the start of its period, as a
+                       USB device delivers it in one packet, not byte by byte
   --count N            end after N frames
   --vanish-after S     after S seconds close the device as if unplugged, then end
                        (with --device the line only falls silent: a real

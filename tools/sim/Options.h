@@ -40,6 +40,7 @@ struct Options {
   bool nul = false;
   bool midLine = false;
   bool burst = false;
+  bool whole = false;
   std::optional<double> vanishAfter;  // seconds
   std::optional<std::uint64_t> count;
   bool failOnInput = false;

@@ -44,7 +44,7 @@ RunResult Run(int line, Transmissions& transmissions, const RunPlan& plan, int s
     vanishAt = start + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(*plan.vanishAfter));
 
-  LinePacer pacer(start);
+  LinePacer pacer(start, plan.whole);
   std::uint64_t periods = 0;
   bool moreToSend = true;
   // After the last frame the device stays until the end of that frame's

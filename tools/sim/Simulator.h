@@ -15,8 +15,8 @@ struct RunResult {
   std::uint64_t bytesReceived = 0;  // written to the instrument by the program
   std::uint64_t bytesSent = 0;
   std::uint64_t bytesDropped = 0;  // the device's input queue was full
-  bool vanished = false;  // --vanish-after ended the run
-  bool lineLost = false;  // the device hung up or failed (an adapter pulled)
+  bool vanished = false;           // --vanish-after ended the run
+  bool lineLost = false;           // the device hung up or failed (an adapter pulled)
 };
 
 struct RunPlan {
@@ -26,6 +26,8 @@ struct RunPlan {
   // A real device that hangs up has gone, and the run ends; a pty's master
   // never sees that while the simulator keeps its slave open.
   bool endOnHangup = false;
+  // Transmissions arrive whole, not at line speed.
+  bool whole = false;
 };
 
 // Runs until done, writing to and reading from `line` (non-blocking); the

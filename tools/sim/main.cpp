@@ -105,9 +105,10 @@ int Main(const std::vector<std::string_view>& args) {
     if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
     const DeviceLine& line = std::get<DeviceLine>(opened);
     const Clock::time_point start = Announce("-", line.path(), options);
-    result = Run(line.fd(), transmissions,
-                 RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/true},
-                 stop.get());
+    result =
+        Run(line.fd(), transmissions,
+            RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/true, options.whole},
+            stop.get());
   } else {
     auto opened = PseudoTerminal::Open();
     if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
@@ -123,9 +124,10 @@ int Main(const std::vector<std::string_view>& args) {
     RuntimeName& name = std::get<RuntimeName>(claimed);
 
     const Clock::time_point start = Announce(name.name(), terminal.slavePath(), options);
-    result = Run(terminal.master(), transmissions,
-                 RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/false},
-                 stop.get());
+    result =
+        Run(terminal.master(), transmissions,
+            RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/false, options.whole},
+            stop.get());
     terminal.Close();
     // An unplugged device takes its name with it.
     name.Remove();
