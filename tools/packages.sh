@@ -14,7 +14,7 @@ A11Y_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi qt6-qpa-plugins)
 # Icons, desktop and AppStream checks, and the .deb with its found dependencies.
 PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file)
 # The Windows cross build and its tests under Wine (tools/test-wine.sh).
-WINE_PACKAGES=(wine wine64 g++-mingw-w64-x86-64-posix python3)
+WINE_PACKAGES=(wine wine64 g++-mingw-w64-x86-64-posix)
 # The tests on the kernel's serial drivers in a QEMU guest (tools/test-vm.sh):
 # the emulator, a stock kernel with its modules, and busybox for the guest's
 # initramfs.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows part of the tests: cross-builds the logic, the Win32 backend
 # and their tests with mingw-w64 and runs them under Wine (headless), with
-# two real serial lines: pseudo-terminals that a helper holds, one sending a
-# frame every 100 ms, one silent, mapped to COM37 and COM38 in a Wine prefix
-# of the build's own. Without Wine and mingw-w64 it stops at the start with
-# the line that installs them (tools/install-deps.sh).
+# two real serial lines, each a simulated instrument (ranvel-sim) on a
+# pseudo-terminal, one sending a frame every 100 ms, one silent, mapped to
+# COM37 and COM38 in a Wine prefix of the build's own. Without Wine and
+# mingw-w64 it stops at the start with the line that installs them
+# (tools/install-deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,8 +15,17 @@ tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINE_PACKA
 
 jobs=$(nproc)
 build=$root/build/win-cross
+lines_build=$root/build/wine-lines
 frames_port=COM37
 silent_port=COM38
+# What the frames line sends; the Win32 tests expect it (kLineFrame).
+frame='Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 \r\n'
+
+echo "== build: the simulator for the test lines"
+cmake -S . -B "$lines_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_BUILD_UI=OFF \
+  -DRANVEL_BUILD_TESTS=OFF
+cmake --build "$lines_build" -j "$jobs" --target ranvel-sim
+sim=$lines_build/tools/ranvel-sim
 
 echo "== build: Windows (mingw-w64 cross build, warnings as errors)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -30,29 +40,39 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
 lines=$build/test-lines
-helper_pid=
+line_pids=()
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [[ -n "$helper_pid" ]] && kill "$helper_pid" 2>/dev/null || true
+  for pid in "${line_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
 # A server left over from an earlier run holds the old port table.
 wineserver -k 2>/dev/null || true
 
+# Each line is offered as a link NAME -> its pseudo-terminal in a folder of
+# this build's own; the simulators end with this script.
 rm -rf "$lines"
-/usr/bin/python3 tests/platform/win32/test_lines.py "$lines" >"$build/test-lines.log" 2>&1 &
-helper_pid=$!
-for _ in $(seq 100); do
-  grep -q '^ready' "$build/test-lines.log" 2>/dev/null && break
-  kill -0 "$helper_pid" 2>/dev/null || break
-  sleep 0.1
+start_line() {
+  local name=$1
+  shift
+  "$sim" --runtime-dir "$lines" --name "$name" --exit-with-parent "$@" >"$lines.$name.log" 2>&1
+}
+start_line frames --rate 10 --whole --text "$frame" &
+line_pids+=($!)
+start_line silent --silence &
+line_pids+=($!)
+for name in frames silent; do
+  for _ in $(seq 100); do
+    [[ -L "$lines/$name" ]] && break
+    sleep 0.1
+  done
+  if [[ ! -L "$lines/$name" ]]; then
+    echo "the test line $name did not come up:" >&2
+    cat "$lines.$name.log" >&2
+    exit 1
+  fi
 done
-if ! grep -q '^ready' "$build/test-lines.log"; then
-  echo "the test lines did not come up:" >&2
-  cat "$build/test-lines.log" >&2
-  exit 1
-fi
 
 # Wine makes its prefix on first use. Without the 32-bit Wine (wine32:i386),
 # which these 64-bit tests do not need, it then reports that it could not

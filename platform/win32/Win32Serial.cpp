@@ -1,7 +1,9 @@
 // The serial layer on Windows: every operation is the kernel32 call of the
 // same name with the caller's arguments; only handles and records are turned
-// between the layer's types and the system's. One addition: the bound on
-// every read (ReadFile below), by the rules of ReadTimeouts.h.
+// between the layer's types and the system's. Two additions: the bound on
+// every read (ReadFile below), by the rules of ReadTimeouts.h; and the
+// layer's own limits, as every backend keeps them: it opens for reading only
+// and reads synchronously, and a read needs a byte count.
 //
 // The layer's headers come first. They name constants as the system does
 // (TRUE, ERROR_SUCCESS, INVALID_HANDLE_VALUE, ...), which <windows.h> then
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 namespace ranvel::platform {
@@ -120,11 +123,21 @@ class BoundedRead {
   bool changed_ = false;
 };
 
+// Sets the last error for a call that the layer refuses itself (the codes
+// here are the system's own) and gives the invalid-handle value.
+HANDLE Refuse(::DWORD error) {
+  ::SetLastError(error);
+  return FromSystem(reinterpret_cast<::HANDLE>(std::intptr_t{-1}));
+}
+
 class Win32Serial final : public SerialBackend {
  public:
   HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
                      void* securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
                      HANDLE templateFile) override {
+    // The program never writes to the instrument, so this layer cannot.
+    if ((desiredAccess & GENERIC_WRITE) != 0) return Refuse(ERROR_ACCESS_DENIED);
+    if ((flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0) return Refuse(ERROR_INVALID_PARAMETER);
     return FromSystem(::CreateFileA(fileName, desiredAccess, shareMode,
                                     static_cast<::LPSECURITY_ATTRIBUTES>(securityAttributes),
                                     creationDisposition, flagsAndAttributes,
@@ -167,13 +180,16 @@ class Win32Serial final : public SerialBackend {
   BOOL ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead,
                 void* overlapped) override {
     if (numberOfBytesRead != nullptr) *numberOfBytesRead = 0;
+    if (numberOfBytesRead == nullptr || overlapped != nullptr) {
+      // The system would write the count through a null pointer.
+      Refuse(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
     const BoundedRead bound(ToSystem(file), numberOfBytesToRead);
     if (!bound.bounded()) return 0;
     ::DWORD count = 0;
-    const ::BOOL ok = ::ReadFile(ToSystem(file), buffer, numberOfBytesToRead,
-                                 numberOfBytesRead != nullptr ? &count : nullptr,
-                                 static_cast<::LPOVERLAPPED>(overlapped));
-    if (numberOfBytesRead != nullptr) *numberOfBytesRead = count;
+    const ::BOOL ok = ::ReadFile(ToSystem(file), buffer, numberOfBytesToRead, &count, nullptr);
+    *numberOfBytesRead = count;
     return ok;
   }
 

@@ -50,6 +50,9 @@ class SerialLine {
   // Why a second open of a held device is let through here; nothing when it
   // is refused, as on Windows.
   virtual std::optional<std::string> SharingNotEnforced() { return std::nullopt; }
+  // Whether the value of a closed handle may soon stand for another object
+  // (Windows reuses handle values), so that it cannot serve as an unknown one.
+  virtual bool reusesHandleValues() const { return false; }
 
   // A device that Unplug() takes away, ready to be opened.
   virtual std::string Doomed() = 0;
@@ -142,7 +145,7 @@ using namespace platform;
 using namespace std::chrono_literals;
 
 // The program's own read time-outs: 5 x 64 + 100 = 420 ms for 64 bytes.
-inline constexpr COMMTIMEOUTS kProgramTimeouts{65535, 5, 100, 0, 0};
+inline constexpr COMMTIMEOUTS kInstrumentTimeouts{65535, 5, 100, 0, 0};
 inline constexpr COMMTIMEOUTS kAtOnce{MAXDWORD, 0, 0, 0, 0};
 inline constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 // Ends reads that must not wait, on a loaded machine too.
@@ -205,10 +208,14 @@ TYPED_TEST_P(SerialContract, RefusesWritingOverlappedAndUnknownNames) {
 TYPED_TEST_P(SerialContract, EveryCallOnAnUnknownHandleFailsWithInvalidHandle) {
   using namespace contract;
   SerialBackend& serial = this->serial();
-  const HANDLE closed = OpenDevice(serial, this->line.Quiet());
-  ASSERT_TRUE(IsOpen(closed));
-  ASSERT_NE(serial.CloseHandle(closed), FALSE);
-  for (const HANDLE h : {NO_HANDLE, closed}) {
+  std::vector<HANDLE> unknown{NO_HANDLE};
+  if (!this->line.reusesHandleValues()) {
+    const HANDLE closed = OpenDevice(serial, this->line.Quiet());
+    ASSERT_TRUE(IsOpen(closed));
+    ASSERT_NE(serial.CloseHandle(closed), FALSE);
+    unknown.push_back(closed);
+  }
+  for (const HANDLE h : unknown) {
     SCOPED_TRACE(h);
     DCB dcb;
     COMMTIMEOUTS t;
@@ -292,7 +299,7 @@ TYPED_TEST_P(SerialContract, AReadDeliversWhatHasComeIn) {
   using namespace contract;
   HeldDevice held(this->serial(), this->line.Talking());
   ASSERT_TRUE(held.open());
-  this->SetTimeouts(held.get(), kProgramTimeouts);
+  this->SetTimeouts(held.get(), kInstrumentTimeouts);
   const std::string came = this->line.Arrive();
   const ReadResult r = ReadFrom(this->serial(), held.get(), 64);
   EXPECT_NE(r.ok, FALSE) << r.error;
@@ -320,7 +327,7 @@ TYPED_TEST_P(SerialContract, ASilentReadEndsAfterItsTotalTimeoutWithNothing) {
   using namespace contract;
   HeldDevice held(this->serial(), this->line.Quiet());
   ASSERT_TRUE(held.open());
-  this->SetTimeouts(held.get(), kProgramTimeouts);
+  this->SetTimeouts(held.get(), kInstrumentTimeouts);
   const ReadResult r = ReadFrom(this->serial(), held.get(), 64);
   EXPECT_NE(r.ok, FALSE) << r.error;
   EXPECT_EQ(r.bytes, "");

@@ -1,0 +1,56 @@
+// The serial contract on the Win32 backend and the serial lines that
+// tools/test-wine.sh offers: one carrying a frame every 100 ms, one silent.
+#include <chrono>
+#include <thread>
+
+#include "platform/SerialBackend.h"
+#include "tests/platform/win32/TestLineFixture.h"
+#include "tests/platform/win32/WineHost.h"
+#include "tests/support/SerialContract.h"
+
+class Win32Line final : public ranvel::testing::SerialLine {
+ public:
+  std::optional<std::string> Unavailable() override {
+    using ranvel::testing::TestLine;
+    const auto frames = TestLine("RANVEL_TEST_FRAMES_PORT");
+    const auto silent = TestLine("RANVEL_TEST_SILENT_PORT");
+    if (!frames || !silent)
+      return "no test lines: tools/test-wine.sh offers them in RANVEL_TEST_FRAMES_PORT and "
+             "RANVEL_TEST_SILENT_PORT";
+    frames_ = *frames;
+    silent_ = *silent;
+    return std::nullopt;
+  }
+
+  ranvel::platform::SerialBackend& serial() override { return ranvel::platform::NativeSerial(); }
+  std::string Quiet() override { return silent_; }
+  std::string Talking() override { return frames_; }
+  // The frames line sends on its own; wait for two or three frames.
+  std::string Arrive() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::string stream;
+    for (int i = 0; i < 4; ++i) stream += ranvel::testing::kLineFrame;
+    return stream;
+  }
+  bool exact() const override { return false; }
+  // A frame may come in between the purge and the read.
+  std::size_t MayComeMeanwhile() const override { return sizeof ranvel::testing::kLineFrame - 1; }
+  bool reusesHandleValues() const override { return true; }
+  std::optional<std::string> SharingNotEnforced() override {
+    if (ranvel::testing::RunningUnderWine()) return std::string("Wine does not enforce sharing");
+    return std::nullopt;
+  }
+  std::string Doomed() override { return frames_; }
+  std::optional<std::string> Unplug() override {
+    if (ranvel::testing::RunningUnderWine())
+      return std::string("Wine gives empty successful reads on a vanished pseudo-terminal");
+    return std::string("the test lines cannot be pulled from inside the test");
+  }
+
+ private:
+  std::string frames_, silent_;
+};
+
+namespace ranvel::testing {
+INSTANTIATE_TYPED_TEST_SUITE_P(Contract, SerialContract, Win32Line);
+}  // namespace ranvel::testing
