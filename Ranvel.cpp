@@ -3,13 +3,11 @@
 // the message loop until the main window closes.
 #include <QApplication>
 
-#include "ui/ApplicationTitle.h"
-#include "ui/FormObject.h"
+#include "ui/ErrorBox.h"
+#include "ui/Form.h"
 #include "ui/Inform.h"
-#include "ui/Pictures.h"
 #include "ui/ProgramEnd.h"
 #include "ui/Ranvel_1.h"
-#include "ui/TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
   using namespace ranvel;

@@ -4,10 +4,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "ui/ApplicationTitle.h"
-#include "ui/FormObject.h"
+#include "ui/ErrorBox.h"
+#include "ui/Form.h"
 #include "ui/Inform.h"
-#include "ui/Pictures.h"
 #include "ui/Ranvel_1.h"
 
 namespace ranvel::bench {

@@ -2,30 +2,19 @@
 
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
 #include "text/Cp1251.h"
 #include "ui/ContactDetails.h"
-#include "ui/FormGroupBox.h"
-#include "ui/FormLook.h"
-#include "ui/Pictures.h"
+#include "ui/Form.h"
 
 namespace ranvel {
 
 TfInform* fInform = nullptr;
 
 namespace {
-
-constexpr Qt::WindowFlags kBorderIcons = Qt::Window | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowCloseButtonHint;
-
-QLabel* MakeLabel(QWidget* parent, std::string_view text) {
-  return new QLabel(ui::FromCp1251(text), parent);
-}
 
 // A contact line: its fixed Windows-1251 prefix and the build's UTF-8 value.
 QLabel* MakeContactLine(QWidget* parent, std::string_view prefix, const char* value) {
@@ -34,16 +23,10 @@ QLabel* MakeContactLine(QWidget* parent, std::string_view prefix, const char* va
 
 }  // namespace
 
-TfInform::TfInform(QWidget* parent) : QDialog(parent, kBorderIcons) {
-  setObjectName(QStringLiteral("fInform"));
-  setWindowTitle(ui::FromCp1251("Информация"_cp1251));
-  setWindowIcon(ui::WindowIcon());
-  ui::ApplyFormLook(*this, kClientWidth, kClientHeight);
-
+TfInform::TfInform(QWidget* parent)
+    : Form(parent, kBorderIcons, "fInform", "Информация"_cp1251, kClientWidth, kClientHeight) {
   // Created in tab order; only the button takes the focus.
-  BitBtn1 =
-      ui::Place(new QPushButton(ui::CloseGlyph(*style()), ui::FromCp1251("Выход"_cp1251), this),
-                "BitBtn1", 448, 216, 75, 25);
+  BitBtn1 = ui::Place(MakeCloseButton("Выход"_cp1251), "BitBtn1", 448, 216, 75, 25);
   connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
   CreateErrors();
   CreateContact();
@@ -120,15 +103,6 @@ void TfInform::CreateProgram() {
                         "gbProgram", 360, 136, 169, 57);
   lPr01 = ui::Place(MakeLabel(gbProgram, "Микротесламетр Ranvel"_cp1251), "lPr01", 8, 16, 121, 13);
   lPr02 = ui::Place(MakeLabel(gbProgram, "Версия 1.0"_cp1251), "lPr02", 8, 32, 55, 13);
-}
-
-void TfInform::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close the window; its button and close box do.
-  if (event->matches(QKeySequence::Cancel)) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace ranvel

@@ -4,7 +4,7 @@
 // close box only hide it.
 #pragma once
 
-#include <QDialog>
+#include "ui/Form.h"
 
 class QGroupBox;
 class QLabel;
@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace ranvel {
 
-class TfInform final : public QDialog {
+class TfInform final : public ui::Form {
   Q_OBJECT
 
  public:
@@ -49,9 +49,6 @@ class TfInform final : public QDialog {
   QLabel* lPr01;
   QLabel* lPr02;
   QPushButton* BitBtn1;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateRules();

@@ -2,18 +2,26 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QByteArray>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
+#include "platform/SerialApi.h"
+#include "ui/Form.h"
+
 namespace ranvel::ui {
 
 namespace {
+
+// Where an entry keeps its name's own bytes.
+constexpr int kNameRole = Qt::UserRole;
 
 class ListPopupStyle final : public QProxyStyle {
  public:
@@ -152,6 +160,50 @@ void PortComboBox::ShowInPopup(int index) {
   const QModelIndex item = model()->index(index, modelColumn(), rootModelIndex());
   view()->setCurrentIndex(item);
   view()->scrollTo(item);
+}
+
+TypeAhead::TypeAhead(Clock clock) : clock_(std::move(clock)) {}
+
+int TypeAhead::Type(const QString& letters, const QStringList& entries) {
+  const auto now = clock_();
+  if (!lastLetter_ || now - *lastLetter_ >= kInterval) text_.clear();
+  lastLetter_ = now;
+  text_ += letters;
+  for (int i = 0; i < entries.size(); ++i)
+    if (entries[i].startsWith(text_, Qt::CaseInsensitive)) return i;
+  return -1;
+}
+
+PortListEntries::PortListEntries(QComboBox& list)
+    : PortListEntries(list,
+                      [](std::string_view name) { return platform::DescribeDosDevice(name); }) {}
+
+PortListEntries::PortListEntries(QComboBox& list, Describe describe)
+    : list_(list), describe_(std::move(describe)) {}
+
+void PortListEntries::BeginUpdate() { list_.setUpdatesEnabled(false); }
+
+void PortListEntries::EndUpdate() { list_.setUpdatesEnabled(true); }
+
+void PortListEntries::Clear() { list_.clear(); }
+
+void PortListEntries::Append(const std::string& text) {
+  // Adding to an empty list would show the new entry.
+  const int shown = list_.currentIndex();
+  list_.addItem(FromCp1251(text), QByteArray::fromStdString(text));
+  const int index = list_.count() - 1;
+  const std::string description = describe_(text);
+  // USB product and maker strings come from the device: shown as they are,
+  // never read as markup (a tool tip takes text that looks like it so).
+  if (!description.empty())
+    list_.setItemData(
+        index, Qt::convertFromPlainText(QString::fromStdString(description), Qt::WhiteSpaceNoWrap),
+        Qt::ToolTipRole);
+  list_.setCurrentIndex(shown);
+}
+
+std::string PortListEntries::NameOf(const QComboBox& list, int index) {
+  return list.itemData(index, kNameRole).toByteArray().toStdString();
 }
 
 }  // namespace ranvel::ui

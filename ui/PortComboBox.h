@@ -1,19 +1,52 @@
-// The drop-down list of ports: entries only, no typing into it. It reports
-// that its list is about to open (so that the entries can be rebuilt first)
-// and every change of the shown entry that the operator makes: a click in
-// the open list, each step of the arrow keys with the list open or closed,
-// and typing the beginning of a name.
+// The drop-down list of ports and what it is made of: its entries, which
+// port discovery fills, and the type-ahead search.
 #pragma once
 
 #include <QComboBox>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "ui/TypeAhead.h"
+#include "port/PortDiscovery.h"
 
 class QStyle;
 
 namespace ranvel::ui {
 
+// Finding a list entry by typing the beginning of its name: letters typed
+// less than half a second apart extend the text searched for, a longer
+// pause starts it anew, case is ignored, and the first entry that begins
+// with the text is the one found.
+class TypeAhead {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds kInterval{500};
+
+  // `clock` tells the time of each letter; tests drive it by hand.
+  explicit TypeAhead(Clock clock = &std::chrono::steady_clock::now);
+
+  // Takes the letters just typed; the index of the first of `entries` that
+  // begins with the text searched for now, or -1 when none does.
+  int Type(const QString& letters, const QStringList& entries);
+
+  const QString& text() const { return text_; }
+
+ private:
+  Clock clock_;
+  QString text_;
+  std::optional<std::chrono::steady_clock::time_point> lastLetter_;
+};
+
+// The drop-down list of ports: entries only, no typing into it. It reports
+// that its list is about to open (so that the entries can be rebuilt first)
+// and every change of the shown entry that the operator makes: a click in
+// the open list, each step of the arrow keys with the list open or closed,
+// and typing the beginning of a name.
 class PortComboBox final : public QComboBox {
   Q_OBJECT
 
@@ -56,6 +89,31 @@ class PortComboBox final : public QComboBox {
   // (of kVisibleItems rows) rather than as a menu.
   std::unique_ptr<QStyle> listStyle_;
   TypeAhead typeAhead_;
+};
+
+// The entries of the port drop-down as the list that port discovery fills.
+// Each entry shows its name and keeps it unchanged; its tool tip says what
+// device the name stands for. Filling the list never shows an entry: the
+// list shows none until the operator picks one.
+class PortListEntries final : public TextList {
+ public:
+  // What a device name stands for (UTF-8), empty when unknown.
+  using Describe = std::function<std::string(std::string_view name)>;
+
+  explicit PortListEntries(QComboBox& list);
+  PortListEntries(QComboBox& list, Describe describe);
+
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void Clear() override;
+  void Append(const std::string& text) override;
+
+  // The Windows-1251 name of entry `index`, as it was appended.
+  static std::string NameOf(const QComboBox& list, int index);
+
+ private:
+  QComboBox& list_;
+  Describe describe_;
 };
 
 }  // namespace ranvel::ui

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,28 +17,59 @@
 #include "text/Cp1251.h"
 #include "text/OutputTexts.h"
 #include "text/StatusTexts.h"
-#include "ui/ControlTexts.h"
 #include "ui/ErrorBox.h"
-#include "ui/FormGroupBox.h"
-#include "ui/FormLook.h"
+#include "ui/Form.h"
 #include "ui/Inform.h"
-#include "ui/Pictures.h"
 #include "ui/PortComboBox.h"
-#include "ui/PortListEntries.h"
 
 namespace ranvel {
+
+namespace ui {
+
+// The six output texts of the logic, written onto the main window's
+// controls: the status field, the START/STOP caption and the four value
+// fields.
+class ControlTexts final : public OutputTexts {
+ public:
+  struct Controls {
+    QLineEdit* eReady;
+    QPushButton* bRead;
+    QLineEdit* eBx;
+    QLineEdit* eBy;
+    QLineEdit* eBz;
+    QLineEdit* eB;
+  };
+
+  explicit ControlTexts(Controls controls) : c_(controls) {}
+
+  void SetReady(std::string_view text) override;
+  void SetReadCaption(std::string_view text) override;
+  void SetBx(std::string_view text) override;
+  void SetBy(std::string_view text) override;
+  void SetBz(std::string_view text) override;
+  void SetB(std::string_view text) override;
+
+ private:
+  Controls c_;
+};
+
+void ControlTexts::SetReady(std::string_view text) { c_.eReady->setText(FromCp1251(text)); }
+
+void ControlTexts::SetReadCaption(std::string_view text) { c_.bRead->setText(FromCp1251(text)); }
+
+void ControlTexts::SetBx(std::string_view text) { c_.eBx->setText(FromCp1251(text)); }
+
+void ControlTexts::SetBy(std::string_view text) { c_.eBy->setText(FromCp1251(text)); }
+
+void ControlTexts::SetBz(std::string_view text) { c_.eBz->setText(FromCp1251(text)); }
+
+void ControlTexts::SetB(std::string_view text) { c_.eB->setText(FromCp1251(text)); }
+
+}  // namespace ui
 
 TfRanvel* fRanvel = nullptr;
 
 namespace {
-
-constexpr Qt::WindowFlags kBorderIcons = Qt::Window | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
-QLabel* MakeLabel(QWidget* parent, std::string_view text) {
-  return new QLabel(ui::FromCp1251(text), parent);
-}
 
 // A value field: shows its text, takes no input and keeps its ordinary look.
 QLineEdit* MakeValueField(QWidget* parent) {
@@ -61,12 +91,9 @@ void CentreOnScreen(QWidget& window) {
 
 }  // namespace
 
-TfRanvel::TfRanvel(QWidget* parent) : QDialog(parent, kBorderIcons) {
-  setObjectName(QStringLiteral("fRanvel"));
-  setWindowTitle(ui::FromCp1251("Микротесламетр Ranvel V1.0"_cp1251));
-  setWindowIcon(ui::WindowIcon());
-  ui::ApplyFormLook(*this, kClientWidth, kClientHeight);
-
+TfRanvel::TfRanvel(QWidget* parent)
+    : Form(parent, kBorderIcons | Qt::WindowMinimizeButtonHint, "fRanvel",
+           "Микротесламетр Ranvel V1.0"_cp1251, kClientWidth, kClientHeight) {
   CreateIndicator();
   CreatePortGroup();
   CreateCommands();
@@ -145,8 +172,7 @@ void TfRanvel::CreateCommands() {
   bInfo = ui::Place(new QPushButton(ui::FromCp1251("Инфо"_cp1251), this), "bInfo", 8, 152, 65, 25);
   connect(bInfo, &QPushButton::clicked, this, &TfRanvel::bInfoClick);
 
-  bbExit = ui::Place(new QPushButton(ui::CloseGlyph(*style()), ui::FromCp1251("Выкл"_cp1251), this),
-                     "bbExit", 168, 152, 73, 25);
+  bbExit = ui::Place(MakeCloseButton("Выкл"_cp1251), "bbExit", 168, 152, 73, 25);
   connect(bbExit, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -189,15 +215,6 @@ void TfRanvel::FormClose() { ClosePort(); }
 void TfRanvel::closeEvent(QCloseEvent* event) {
   FormClose();
   QDialog::closeEvent(event);
-}
-
-void TfRanvel::keyPressEvent(QKeyEvent* event) {
-  // No button answers Escape, and Escape does not close the window.
-  if (event->matches(QKeySequence::Cancel)) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace ranvel

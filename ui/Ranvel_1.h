@@ -3,8 +3,9 @@
 // are where the operator's actions enter the program's logic.
 #pragma once
 
-#include <QDialog>
 #include <memory>
+
+#include "ui/Form.h"
 
 class QGroupBox;
 class QLabel;
@@ -24,7 +25,7 @@ class PortListEntries;
 
 // A dialog, for its keyboard: Enter presses the focused button, or the
 // default button while the port list has the focus.
-class TfRanvel final : public QDialog {
+class TfRanvel final : public ui::Form {
   Q_OBJECT
 
  public:
@@ -68,7 +69,6 @@ class TfRanvel final : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateIndicator();

@@ -33,7 +33,6 @@
 #include "ui/PortComboBox.h"
 #include "ui/ProgramEnd.h"
 #include "ui/Ranvel_1.h"
-#include "ui/TerminationSignals.h"
 
 namespace ranvel {
 namespace {

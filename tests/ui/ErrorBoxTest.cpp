@@ -13,7 +13,6 @@
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
 #include "tests/ui/WindowsFixture.h"
-#include "ui/ApplicationTitle.h"
 #include "ui/ErrorBox.h"
 #include "ui/PortComboBox.h"
 

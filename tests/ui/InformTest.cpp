@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "tests/ui/WindowsFixture.h"
-#include "ui/FormLook.h"
+#include "ui/Form.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

@@ -14,7 +14,7 @@
 #include "port/PortConnection.h"
 #include "tests/ui/WindowsFixture.h"
 #include "text/StatusTexts.h"
-#include "ui/FormLook.h"
+#include "ui/Form.h"
 #include "ui/PortComboBox.h"
 
 using namespace ranvel;

@@ -17,7 +17,6 @@
 #include "tests/ui/WindowsFixture.h"
 #include "text/StatusTexts.h"
 #include "ui/PortComboBox.h"
-#include "ui/PortListEntries.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

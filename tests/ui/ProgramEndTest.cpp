@@ -14,7 +14,6 @@
 #include "port/PortConnection.h"
 #include "tests/ui/WindowsFixture.h"
 #include "ui/ProgramEnd.h"
-#include "ui/TerminationSignals.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

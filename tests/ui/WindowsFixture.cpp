@@ -5,7 +5,7 @@
 #include <QWindow>
 
 #include "tests/support/LogicFixture.h"
-#include "ui/FormLook.h"
+#include "ui/Form.h"
 
 namespace ranvel::testing {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/fake/FakeSerial.h"
-#include "ui/FormObject.h"
+#include "ui/Form.h"
 #include "ui/Inform.h"
 #include "ui/Ranvel_1.h"
 

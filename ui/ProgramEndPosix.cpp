@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/UniqueFd.h"
-#include "ui/TerminationSignals.h"
+#include "ui/ProgramEnd.h"
 
 namespace ranvel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/TerminationSignals.h"
+#include "ui/ProgramEnd.h"
 
 namespace ranvel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/FormLook.h"
+#include "ui/Form.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,14 +6,18 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "text/Cp1251.h"
-#include "ui/FormGroupBox.h"
+
+// Resources of a static library are not registered on their own.
+static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
 
 namespace ranvel::ui {
 
@@ -23,7 +27,7 @@ constexpr qreal kFormPointSize = 8.0;
 constexpr qreal kSmallestPointSize = 6.0;
 constexpr qreal kPointStep = 0.25;
 
-// The faces to try in order: the designed one, then faces with nearly its
+// The faces to try in order: the forms' own, then faces with nearly its
 // widths (the system's own sans serif is often a good deal wider).
 constexpr const char* kFaces[] = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
                                   "Arial"};
@@ -49,6 +53,11 @@ class ButtonFaceBackground final : public QObject {
 
   QWidget& form_;
 };
+
+void EnsurePictures() {
+  static const bool registered = (RegisterPictures(), true);
+  (void)registered;
+}
 
 bool Fits(const QFontMetrics& metrics, const QString& text, QSize room) {
   return metrics.horizontalAdvance(text) <= room.width() && metrics.height() <= room.height();
@@ -89,12 +98,6 @@ QFont FormFont() {
   return font;
 }
 
-void ApplyFormLook(QWidget& form, int clientWidth, int clientHeight) {
-  form.setFixedSize(clientWidth, clientHeight);
-  form.setFont(FormFont());
-  form.installEventFilter(new ButtonFaceBackground(form));
-}
-
 bool CaptionFits(const QWidget& control) {
   if (const auto* label = qobject_cast<const QLabel*>(&control))
     return Fits(label->fontMetrics(), label->text(), label->contentsRect().size());
@@ -119,5 +122,64 @@ void FitCaptions(QWidget& form) {
     form.setFont(font);
   }
 }
+
+Form::Form(QWidget* parent, Qt::WindowFlags borderIcons, const char* objectName,
+           std::string_view title, int clientWidth, int clientHeight)
+    : QDialog(parent, borderIcons) {
+  setObjectName(QString::fromLatin1(objectName));
+  setWindowTitle(FromCp1251(title));
+  setWindowIcon(WindowIcon());
+  setFixedSize(clientWidth, clientHeight);
+  setFont(FormFont());
+  installEventFilter(new ButtonFaceBackground(*this));
+}
+
+QLabel* Form::MakeLabel(QWidget* parent, std::string_view text) {
+  return new QLabel(FromCp1251(text), parent);
+}
+
+QPushButton* Form::MakeCloseButton(std::string_view text) {
+  return new QPushButton(CloseGlyph(*style()), FromCp1251(text), this);
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void FormGroupBox::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  const QFontMetrics metrics = fontMetrics();
+
+  // An etched line in the palette's colours; the style's own group frame
+  // would keep its distance below the caption.
+  const QRect frame = rect().adjusted(0, metrics.height() / 2, -1, -1);
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawRect(frame.adjusted(1, 1, 0, 0));
+
+  if (title().isEmpty()) return;
+  const QRect caption(kTitleLeft - kTitleGap, 0, metrics.horizontalAdvance(title()) + 2 * kTitleGap,
+                      metrics.height());
+  painter.fillRect(caption, palette().brush(backgroundRole()));
+  painter.drawItemText(caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                       QPalette::WindowText);
+}
+
+QIcon ApplicationIcon() {
+  EnsurePictures();
+  return QIcon(QStringLiteral(":/ranvel/ranvel.svg"));
+}
+
+QIcon WindowIcon() {
+  EnsurePictures();
+  return QIcon(QStringLiteral(":/ranvel/window.xpm"));
+}
+
+QIcon CloseGlyph(const QStyle& style) { return style.standardIcon(QStyle::SP_DialogCloseButton); }
 
 }  // namespace ranvel::ui

@@ -1,0 +1,118 @@
+// What the program's two windows share: a form is a fixed-size dialog with
+// the button-face background, the forms' font, the window icon and the
+// border icons it is given, controls placed at their pixel rectangles,
+// captions that are never cut off, and Escape that closes nothing. Also the
+// group box, the pictures and the window objects of both.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QGroupBox>
+#include <QIcon>
+#include <QString>
+#include <string_view>
+
+class QLabel;
+class QPushButton;
+class QStyle;
+
+namespace ranvel::ui {
+
+// A text of the logic (Windows-1251) for the screen.
+QString FromCp1251(std::string_view text);
+
+// "MS Sans Serif" 8 pt where the system has it; elsewhere a face of much the
+// same widths, and failing that the system's sans serif, at 8 pt.
+QFont FormFont();
+
+// Names `control` and puts it at its rectangle in its parent's client area.
+// Its accessible name stays what a user reads on it (a caption, a label's
+// text), unless the window gives it another.
+template <class Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+// Whether the caption of a label, button or group box fits its control
+// whole; true for controls without a caption.
+bool CaptionFits(const QWidget& control);
+
+// Makes the font of `form` smaller in small steps until every caption of
+// its controls fits: the rectangles are sized for "MS Sans Serif", and a
+// wider face must not cut the captions off.
+void FitCaptions(QWidget& form);
+
+class Form : public QDialog {
+ public:
+  // The caption bar's buttons of both forms; the main window adds minimise.
+  static constexpr Qt::WindowFlags kBorderIcons = Qt::Window | Qt::CustomizeWindowHint |
+                                                  Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                  Qt::WindowCloseButtonHint;
+
+  // A form named `objectName` with the Windows-1251 caption `title` and a
+  // client area of the given size.
+  Form(QWidget* parent, Qt::WindowFlags borderIcons, const char* objectName, std::string_view title,
+       int clientWidth, int clientHeight);
+
+ protected:
+  // A label with a Windows-1251 caption.
+  static QLabel* MakeLabel(QWidget* parent, std::string_view text);
+  // A button of the close kind: its glyph in the platform's style beside a
+  // Windows-1251 caption.
+  QPushButton* MakeCloseButton(std::string_view text);
+
+  // No button answers Escape, and Escape closes no form.
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A group box with the frame's top line at half the caption's height and
+// the caption standing over that line near the left. (The style's own group
+// box puts the caption above the frame, where the first row of controls
+// would cover the frame's top line.)
+class FormGroupBox final : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  // The caption's distance from the left edge, and the space on each side
+  // of it where the frame's line stops.
+  static constexpr int kTitleLeft = 8;
+  static constexpr int kTitleGap = 2;
+
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The application's icon: the instrument's front panel beneath its model
+// name (empty where the platform cannot draw SVG).
+QIcon ApplicationIcon();
+
+// The icon in the caption bars of both windows: a blue B on light grey.
+QIcon WindowIcon();
+
+// The glyph of the close-kind buttons, in the platform's style.
+QIcon CloseGlyph(const QStyle& style);
+
+// A window object of the program: it lives as long as its owner keeps it
+// and is reachable through its module-level pointer (fRanvel, fInform)
+// meanwhile; afterwards the pointer is null again.
+template <class Window>
+class FormObject {
+ public:
+  explicit FormObject(Window*& pointer) : pointer_(pointer) { pointer_ = &form_; }
+  ~FormObject() { pointer_ = nullptr; }
+  FormObject(const FormObject&) = delete;
+  FormObject& operator=(const FormObject&) = delete;
+
+  Window& operator*() { return form_; }
+  Window* operator->() { return &form_; }
+
+ private:
+  Window*& pointer_;
+  Window form_;
+};
+
+}  // namespace ranvel::ui
