@@ -26,6 +26,11 @@ bool IsOpen(HANDLE h) { return h != NO_HANDLE && h != INVALID_HANDLE_VALUE; }
 
 }  // namespace
 
+// The calls below, repeats included, are the order in which this instrument
+// has always been configured: the line state is read twice, applied, applied
+// again after reading it back, and the time-outs are applied twice. Drivers
+// thus see exactly the sequence they have always seen, so the repeats stay;
+// only the results that decide a status text are looked at.
 void OpenPort() {
   if (PortHandle == NO_HANDLE) {
     const std::string path = "\\\\.\\" + PortName;
@@ -40,7 +45,7 @@ void OpenPort() {
     Output().SetReady(status::kError2);
     return;
   }
-  GetCommState(PortHandle, &PortDcb);
+  GetCommState(PortHandle, &PortDcb);  // again, result unused
   PortDcb.BaudRate = kBaudRate;
   PortDcb.ByteSize = kByteSize;
   PortDcb.Parity = NOPARITY;
@@ -50,6 +55,7 @@ void OpenPort() {
     Output().SetReady(status::kError3);
     return;
   }
+  // Applied once more, then what the driver made of it applied as it stands.
   SetCommState(PortHandle, &PortDcb);
   GetCommState(PortHandle, &PortDcb);
   if (!SetCommState(PortHandle, &PortDcb)) {
@@ -63,6 +69,8 @@ void OpenPort() {
   PortTimeouts.ReadIntervalTimeout = kReadInterval;
   PortTimeouts.ReadTotalTimeoutMultiplier = kReadMultiplier;
   PortTimeouts.ReadTotalTimeoutConstant = kReadConstant;
+  // Twice, results unused: a read that outlasts them is bounded by the serial
+  // layer whatever the driver keeps.
   SetCommTimeouts(PortHandle, &PortTimeouts);
   SetCommTimeouts(PortHandle, &PortTimeouts);
 }

@@ -78,7 +78,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << '"' << c.name << '
 class PortConnectionFailure : public PortConnectionTest,
                               public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PortConnectionFailure, EndsAsItShould) {
+TEST_P(PortConnectionFailure, ShowsOneStatusAndStopsAtTheFailedCall) {
   const FailureCase& c = GetParam();
   fake.FailCall(c.op, platform::ERROR_GEN_FAILURE, c.nth);
   OpenPort();

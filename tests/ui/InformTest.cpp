@@ -21,8 +21,8 @@ class InformTest : public QObject {
   void init() { w = std::make_unique<Windows>(); }
   void cleanup() { w.reset(); }
 
-  void controlsStandWhereDesigned_data();
-  void controlsStandWhereDesigned();
+  void controlsStandAtTheirRectangles_data();
+  void controlsStandAtTheirRectangles();
   void windowSettings();
   void noCaptionIsCutOff();
   void contactLinesKeepTheirPrefixes_data();
@@ -40,7 +40,7 @@ class InformTest : public QObject {
   std::unique_ptr<Windows> w;
 };
 
-void InformTest::controlsStandWhereDesigned_data() {
+void InformTest::controlsStandAtTheirRectangles_data() {
   QTest::addColumn<QString>("parent");
   QTest::addColumn<QRect>("rect");
   QTest::addColumn<QString>("text");
@@ -72,7 +72,7 @@ void InformTest::controlsStandWhereDesigned_data() {
   row("BitBtn1", "fInform", 448, 216, 75, 25, "Выход");
 }
 
-void InformTest::controlsStandWhereDesigned() {
+void InformTest::controlsStandAtTheirRectangles() {
   QFETCH(QString, parent);
   QFETCH(QRect, rect);
   QFETCH(QString, text);

@@ -41,8 +41,8 @@ class MainWindowTest : public QObject {
   void init() { w = std::make_unique<Windows>(); }
   void cleanup() { w.reset(); }
 
-  void controlsStandWhereDesigned_data();
-  void controlsStandWhereDesigned();
+  void controlsStandAtTheirRectangles_data();
+  void controlsStandAtTheirRectangles();
   void windowHasFixedClientAreaAndNoMaximize();
   void noCaptionIsCutOff();
   void startsIdleWithEmptyFields();
@@ -63,7 +63,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<Windows> w;
 };
 
-void MainWindowTest::controlsStandWhereDesigned_data() {
+void MainWindowTest::controlsStandAtTheirRectangles_data() {
   QTest::addColumn<QString>("parent");
   QTest::addColumn<QRect>("rect");
   const auto row = [](const char* name, const char* parent, int x, int y, int width, int height) {
@@ -90,7 +90,7 @@ void MainWindowTest::controlsStandWhereDesigned_data() {
   row("bbExit", "fRanvel", 168, 152, 73, 25);
 }
 
-void MainWindowTest::controlsStandWhereDesigned() {
+void MainWindowTest::controlsStandAtTheirRectangles() {
   QFETCH(QString, parent);
   QFETCH(QRect, rect);
   const QString name = QString::fromLatin1(QTest::currentDataTag());
