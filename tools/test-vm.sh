@@ -42,7 +42,7 @@ tools/vm/make-initramfs.sh "$kernel_version" "$work/initramfs.gz"
 # Each suite is a program in $build/tests/vm; its log and exit code come
 # back in $work/results.
 # RANVEL_VM_SUITES picks some of them.
-suites=(${RANVEL_VM_SUITES:-vm_serial_tests vm_window_tests})
+suites=(${RANVEL_VM_SUITES:-vm_contract_tests vm_serial_tests vm_window_tests})
 echo "== tests: kernel $kernel_version in QEMU (suites: ${suites[*]})"
 status=0
 /usr/bin/python3 tools/vm/run-guest.py \

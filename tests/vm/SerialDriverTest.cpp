@@ -2,9 +2,10 @@
 // 8250 driver of a 16550 UART (COM2, its far end the UART it is joined to)
 // and the ftdi_sio driver of a USB serial adapter (COM33, its far end a
 // UART joined to the adapter's line), with the port list over the real
-// /sys. What a pseudo-terminal does differently is said row by row: a pty
-// takes every rate and only 8 data bits without parity, and a UART or an
-// adapter refuses what its hardware cannot do.
+// /sys: what the serial contract (vm_contract_tests) leaves to real
+// drivers. What a pseudo-terminal does differently is said row by row: a
+// pty takes every rate and only 8 data bits without parity, and a UART or
+// an adapter refuses what its hardware cannot do.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -40,9 +41,6 @@ COMMTIMEOUTS Timeouts(DWORD interval, DWORD multiplier, DWORD constant) {
 }
 
 const COMMTIMEOUTS kInstrumentTimeouts = Timeouts(65535, 5, 100);
-// Bounds that hold on an emulated machine whose host is busy: a read that
-// must wait its time-out waits at least most of it, and none hangs.
-constexpr auto kNoRead = 5000ms;
 
 struct TimedRead {
   BOOL ok = FALSE;
@@ -229,28 +227,6 @@ TEST_P(OnEachDriver, EveryByteValueArrivesUnchanged) {
   EXPECT_EQ(ReadAll(all.size()), all);
 }
 
-TEST_P(OnEachDriver, ReadsWhatHasComeWithinTheInstrumentsTimeouts) {
-  ASSERT_NE(Open(), INVALID_HANDLE_VALUE) << serial_.GetLastError();
-  SetTimeouts(kInstrumentTimeouts);
-  Send("Bx:1.0 By:2.0");
-  ASSERT_TRUE(WaitForQueued(13));
-  const TimedRead r = Read(64);
-  EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.bytes, "Bx:1.0 By:2.0");
-}
-
-TEST_P(OnEachDriver, ASilentLineEndsTheInstrumentsReadAfterItsTotalTimeout) {
-  ASSERT_NE(Open(), INVALID_HANDLE_VALUE) << serial_.GetLastError();
-  SetTimeouts(kInstrumentTimeouts);  // 5 x 64 + 100 = 420 ms
-  const TimedRead r = Read(64);
-  EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.bytes, "");
-  EXPECT_GE(r.elapsed, 300ms);
-  EXPECT_LT(r.elapsed, kNoRead);
-}
-
-// What the driver holds (its queue, and the bytes that left the UART's
-// FIFO or the adapter for it) is gone after the purge; the line still works.
 TEST_P(OnEachDriver, PurgeDiscardsWhatCameBeforeIt) {
   ASSERT_NE(Open(), INVALID_HANDLE_VALUE) << serial_.GetLastError();
   Send("stale bytes from before the poll");
