@@ -99,6 +99,10 @@ fi
 
 if runs vm; then
   part vm
-  tools/test-vm.sh
+  mkdir -p build/vm
+  tools/test-vm.sh | tee build/vm/lane.log
   result[vm]=passed
+  # The rows that hold on one kind of device only, which the lane listed.
+  count=$(grep -c '^     skipped: ' build/vm/lane.log || true)
+  ((count == 0)) || result[vm]="passed; $count skipped (listed above)"
 fi
