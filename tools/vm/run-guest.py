@@ -18,6 +18,7 @@ ran its script to the end and wrote "done"; 1 otherwise, with the reason.
 """
 
 import argparse
+import ctypes
 import json
 import os
 import shlex
@@ -90,6 +91,21 @@ class Qmp:
             if time.monotonic() > end:
                 return False
             self.events.append(self.read())
+
+
+# The machines started and not yet stopped, for the clean-up at exit.
+RUNNING = []
+
+
+def end_with_parent():
+    """In the child before it runs QEMU: SIGKILL when this runner dies."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def stop_on_signal(number, _frame):
+    raise SystemExit("vm: stopped by signal %d" % number)
 
 
 def connect(path, deadline):
@@ -190,7 +206,9 @@ class Guest:
         self.started = time.monotonic()
         with open(self.messages, "w") as out:
             self.process = subprocess.Popen(self.command, stdin=subprocess.DEVNULL, stdout=out,
-                                            stderr=subprocess.STDOUT, start_new_session=True)
+                                            stderr=subprocess.STDOUT, start_new_session=True,
+                                            preexec_fn=end_with_parent)
+        RUNNING.append(self)
         self.qmp = None
         self.relay = Relay(adapter, adapter_far, self.started + 30)
         self.relay.start()
@@ -206,6 +224,8 @@ class Guest:
             return ""
 
     def stop(self):
+        if self in RUNNING:
+            RUNNING.remove(self)
         if self.running():
             os.killpg(self.process.pid, signal.SIGTERM)
             try:
@@ -310,6 +330,16 @@ def run(args, guest):
 
 
 def main():
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, stop_on_signal)
+    try:
+        return run_lane()
+    finally:
+        for guest in list(RUNNING):
+            guest.stop()
+
+
+def run_lane():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qemu", default="qemu-system-x86_64")
     parser.add_argument("--kernel", required=True)
@@ -349,10 +379,7 @@ def main():
         return 1
     with open(os.path.join(args.work, "accelerator"), "w") as f:
         f.write(guest.accel + "\n")
-    try:
-        return 0 if run(args, guest) else 1
-    finally:
-        guest.stop()
+    return 0 if run(args, guest) else 1
 
 
 if __name__ == "__main__":
