@@ -47,6 +47,9 @@ done
 for path in "${expected[@]}"; do
   [[ -n $(mode_of "$path") ]] || fail "the package lacks /$path"
 done
+[[ -n $(mode_of usr/share/doc/ranvel/copyright) ]] || fail "the package lacks its copyright file"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ranvel/copyright | grep -q '^License: Expat' ||
+  fail "the copyright file does not name the MIT (Expat) licence"
 [[ $(mode_of usr/bin/ranvel) == -rwxr-xr-x ]] || fail "/usr/bin/ranvel has mode $(mode_of usr/bin/ranvel)"
 
 # Nothing of the build (static libraries, headers, tests) may ride along.

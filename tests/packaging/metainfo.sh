@@ -16,4 +16,5 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [[ -f $share/applications/$launchable ]] || fail "launchable '$launchable' is not installed"
 grep -q "<release version=\"$RANVEL_VERSION\"" "$metainfo" ||
   fail "no release entry for version $RANVEL_VERSION"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "project licence is not MIT"
 echo "metainfo fine"
