@@ -54,6 +54,11 @@ void ProgramEndTest::closingMainWindowEndsTheProgram_data() {
 void ProgramEndTest::closingMainWindowEndsTheProgram() {
   QFETCH(QString, how);
   QFETCH(bool, informShown);
+#ifdef Q_OS_WIN
+  if (how.startsWith(QLatin1String("SIG")))
+    QSKIP("Windows sends a window program no termination signals: it is asked to end "
+          "through its windows, as the other rows do");
+#endif
   Windows w;
   w.fake.AddDevice("COM3");
   PortName = "COM3";
