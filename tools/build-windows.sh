@@ -145,7 +145,8 @@ fetch_qt_source() {
   echo "== Qt for Windows: source entries"
   cat "$apt/sources.list"
   local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
-              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt" -o "APT::Sandbox::User=root")
+              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt" -o "APT::Sandbox::User=root"
+              -o "Acquire::Retries=5")
   apt-get "${opts[@]}" update
   (cd "$work" && apt-get "${opts[@]}" source "qt6-base=$host_qt_version")
 }

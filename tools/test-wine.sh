@@ -106,3 +106,19 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure | tee "$build/ctest.log
 if grep -q '(Skipped)$' "$build/ctest.log"; then
   echo "(Tests listed as Skipped check what Wine does otherwise than Windows; they run on Windows.)"
 fi
+
+# The whole Windows program: Qt for Windows (built on the first run, then
+# cached), the program and its packages, its window tests, the operator's
+# session on simulated COM ports, and the packages installed and removed.
+echo "== build: Windows program and packages (tools/build-windows.sh)"
+tools/build-windows.sh
+windows=$root/build/windows
+cmake --build "$windows/build" -j "$jobs"
+echo "== build: the simulated instrument, for the Windows program's session"
+cmake -S . -B build/win-sim -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_UI=OFF \
+  -DRANVEL_BUILD_TESTS=OFF -DRANVEL_WERROR=ON
+cmake --build build/win-sim -j "$jobs" --target ranvel-sim
+echo "== tests: Windows program under Wine"
+tests/windows/wine-tests.sh "$windows/build" build/win-sim/tools/ranvel-sim
+echo "== tests: Windows packages under Wine"
+tests/windows/packages.sh "$windows" "$(sed -n 's/^project(Ranvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"

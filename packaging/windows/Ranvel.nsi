@@ -7,7 +7,8 @@
 ; FILES is written by tools/build-windows.sh: a File line for each file of the
 ; program's folder, and DELETES the matching Delete lines, so that the
 ; uninstaller removes what it installed and nothing else of the folder.
-Unicode true
+; A 64-bit installer for a 64-bit program: it runs where the program runs.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
@@ -30,7 +31,6 @@ VIAddVersionKey /LANG=1049 "CompanyName" "Ranvel developers"
 VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 Ranvel developers, MIT License"
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -46,10 +46,6 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 Ranvel developers, MIT Lice
 !insertmacro MUI_LANGUAGE "Russian"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "${NAME} работает только в 64-разрядной Windows."
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
