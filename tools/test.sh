@@ -18,7 +18,7 @@ parts=(werror sanitize wine vm)
 declare -A about=(
   [werror]="build with warnings as errors, every test"
   [sanitize]="every test under ASan and UBSan"
-  [wine]="Windows build, its tests under Wine"
+  [wine]="Windows builds, their tests under Wine"
   [vm]="UART and USB serial drivers, in QEMU"
 )
 declare -A result=()
@@ -34,7 +34,7 @@ runs() { [[ -z ${result[$1]:-} ]]; }
 
 needed=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${A11Y_PACKAGES[@]}"
   "${PKG_PACKAGES[@]}")
-runs wine && needed+=("${WINE_PACKAGES[@]}")
+runs wine && needed+=("${WINE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}")
 runs vm && needed+=("${VM_PACKAGES[@]}")
 tools/install-deps.sh "${needed[@]}"
 
