@@ -3,8 +3,11 @@
 # and their tests with mingw-w64 and runs them under Wine (headless), with
 # two real serial lines, each a simulated instrument (ranvel-sim) on a
 # pseudo-terminal, one sending a frame every 100 ms, one silent, mapped to
-# COM37 and COM38 in a Wine prefix of the build's own. Without Wine and
-# mingw-w64 it stops at the start with the line that installs them
+# COM37 and COM38 in a Wine prefix of the build's own. Then the whole
+# Windows program against Qt for Windows (tools/build-windows.sh, which
+# builds Qt on the first run), its window tests, an operator's session and
+# its packages under Wine (tests/windows/). Without Wine and mingw-w64 it
+# stops at the start with the line that installs them
 # (tools/install-deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -114,11 +117,7 @@ echo "== build: Windows program and packages (tools/build-windows.sh)"
 tools/build-windows.sh
 windows=$root/build/windows
 cmake --build "$windows/build" -j "$jobs"
-echo "== build: the simulated instrument, for the Windows program's session"
-cmake -S . -B build/win-sim -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_UI=OFF \
-  -DRANVEL_BUILD_TESTS=OFF -DRANVEL_WERROR=ON
-cmake --build build/win-sim -j "$jobs" --target ranvel-sim
 echo "== tests: Windows program under Wine"
-tests/windows/wine-tests.sh "$windows/build" build/win-sim/tools/ranvel-sim
+tests/windows/wine-tests.sh "$windows/build" "$sim"
 echo "== tests: Windows packages under Wine"
 tests/windows/packages.sh "$windows" "$(sed -n 's/^project(Ranvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
