@@ -166,8 +166,15 @@ build_qt() {
   (cd "$work/build" && "$src/configure" -prefix "$qt_prefix" "${qt_configure_options[@]}" \
     -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/mingw.cmake" \
        -DQT_HOST_PATH_CMAKE_DIR="$host_qt_cmake_dir")
-  cmake --build "$work/build" --parallel "$jobs"
-  cmake --install "$work/build"
+  # About a thousand steps, many with warnings of Qt's own: every hundredth
+  # step and the errors on screen, everything in the log.
+  local log=$work/build.log
+  echo "== Qt for Windows: compiling with $jobs jobs (log: $log)"
+  cmake --build "$work/build" --parallel "$jobs" 2>&1 | tee "$log" | awk '
+    /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); if (n[1] % 100 == 0) { print "   " $1; fflush() } next }
+    /error|FAILED/ { print; fflush() }' ||
+    { echo "Qt for Windows did not build; the whole log: $log" >&2; exit 1; }
+  cmake --install "$work/build" >"$work/install.log"
   # Qt's DLLs need the compiler's runtime DLLs; beside them, the programs
   # built against this Qt find them too.
   local dll
