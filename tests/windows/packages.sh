@@ -60,8 +60,15 @@ start_and_end() {
   local geometry
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [[ $geometry == 252x183 ]] || fail "the main window is $geometry, not 252x183"
-  # Off (Выкл), in the window's lower right corner.
-  xdotool mousemove --window "$window" 204 164 click 1
+  # Off (Выкл), in the window's lower right corner; once more should a
+  # click come before the program takes input.
+  local tick
+  for tick in $(seq 0 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    if ((tick % 50 == 0)); then xdotool mousemove --window "$window" 204 164 click 1 2>/dev/null || true; fi
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$exe did not end within a minute of Off"
   local code=0
   wait "$pid" || code=$?
   [[ $code == 0 ]] || { cat "$work/program.log" >&2; fail "$exe ended with $code after Off"; }
