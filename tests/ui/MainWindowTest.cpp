@@ -275,6 +275,9 @@ void MainWindowTest::closingInformLeavesAcquisitionAlone() {
   w->fake.AddDevice("COM3");
   PortName = "COM3";
   QVERIFY(w->ShowMain());
+  // A tick on the silent device would end acquisition by itself, sooner or
+  // later by the machine's load; without ticks only the windows act here.
+  w->main->tTimer->stop();
   Click(*w->main->bRead);
   Click(*w->main->bInfo);
   QVERIFY(QTest::qWaitForWindowActive(&*w->inform));
