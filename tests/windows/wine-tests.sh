@@ -60,6 +60,10 @@ start_sim "$silent_port" --silence
 # standard output (not the debugger's channel, there being no console), and
 # fonts for the offscreen platform, which has no system fonts to ask.
 env_key='HKCU\Environment'
+# No display: Wine's null graphics driver, with which windows are made as
+# with a real one (without any driver their making fails now and then, and
+# Qt's event dispatcher then runs without its timers).
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
 wine reg add "$env_key" /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null
 wine reg add "$env_key" /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\liberation' /f >/dev/null
 # Wine reads both tables when it starts: one server for the whole run.
