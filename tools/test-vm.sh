@@ -37,6 +37,8 @@ fi
 
 work=$root/build/vm
 mkdir -p "$work"
+# Nothing of an earlier run may stand for this one's results.
+rm -rf "$work/results" "$work/accelerator"
 tools/vm/make-initramfs.sh "$kernel_version" "$work/initramfs.gz"
 
 # Each suite is a program in $build/tests/vm; its log and exit code come
@@ -55,6 +57,12 @@ failed=0
 for suite in "${suites[@]}"; do
   log=$work/results/$suite.log
   rc=$(cat "$work/results/$suite.rc" 2>/dev/null || echo none)
+  # GoogleTest's "[  PASSED  ] N tests." or Qt Test's "Totals: N passed, ...".
+  ran=$(sed -n -E 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p; s/^Totals: ([0-9]+) passed.*/\1/p' \
+          "$log" 2>/dev/null | tail -1)
+  if [[ "$rc" == 0 && ${ran:-0} == 0 ]]; then
+    rc="0, but it ran no test"
+  fi
   if [[ "$rc" == 0 ]]; then
     passed=$((passed + 1))
     echo "== $suite: passed ($(grep -E '^\[  PASSED  \]|^Totals:' "$log" | tail -1))"
