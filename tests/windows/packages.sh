@@ -29,7 +29,7 @@ trap cleanup EXIT
 # A display of this run's own: Xvfb picks a free number and tells it.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [[ -s $work/display ]] && break
   sleep 0.1
 done

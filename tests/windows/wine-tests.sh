@@ -42,7 +42,7 @@ start_sim() {
     "$@" >"$log" 2>&1 &
   sims+=($!)
   local line=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     line=$(head -n1 "$log")
     [[ -n $line ]] && break
     sleep 0.1
