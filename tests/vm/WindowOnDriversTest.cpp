@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <set>
 
 #include "acquisition/FrameReader.h"
 #include "platform/posix/PosixSerial.h"
@@ -78,6 +79,7 @@ class WindowOnDrivers : public QObject {
   void thePortListOffersTheRealPorts();
   void readsTheInstrumentOnAUart();
   void readsThroughAUsbAdapterThatIsPulledAndPluggedBack();
+  void readingsFollowTheInstrumentOnAUart();
 
  private:
   std::unique_ptr<sim::SimProcess> StartSimulator(const fs::path& device, const char* frame);
@@ -252,6 +254,37 @@ void WindowOnDrivers::readsThroughAUsbAdapterThatIsPulledAndPluggedBack() {
   QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
   ClickStartStop();
   fs::remove(frames);
+}
+
+// At the instrument's usual rate the bytes come from the UART's FIFO in
+// bursts, not one by one as from a pty; polls still take a frame at their
+// first attempt. A program that misses frames shows "Ошибка 5" on the way
+// to nearly every reading.
+void WindowOnDrivers::readingsFollowTheInstrumentOnAUart() {
+  QVERIFY(PickPort(kUartLine.name));
+  const auto instrument = std::make_unique<sim::SimProcess>(
+      kSimulator, std::vector<std::string>{"--device", kUartLine.farEnd.string(), "--rate", "10",
+                                           "--seed", "7", "--fail-on-input"});
+  QVERIFY2(instrument->started(), instrument->error().c_str());
+  std::set<QString> readings;
+  const auto watch = connect(window_->eB, &QLineEdit::textChanged, [&](const QString& b) {
+    if (!b.isEmpty()) readings.insert(window_->eBx->text() + ' ' + b);
+  });
+  int latePolls = 0;
+  const auto watchStatus = connect(window_->eReady, &QLineEdit::textChanged, [&](const QString& t) {
+    if (t == Text("Ошибка 5")) ++latePolls;
+  });
+  ClickStartStop();
+  const bool seen = QTest::qWaitFor([&] { return readings.size() >= 20; }, 60000);
+  disconnect(watch);
+  disconnect(watchStatus);
+  ClickStartStop();
+  qInfo("%d readings, %d polls with \"Ошибка 5\"", int(readings.size()), latePolls);
+  QVERIFY2(seen, qPrintable(QString("%1 readings in 60 s").arg(readings.size())));
+  QVERIFY2(latePolls * 4 <= static_cast<int>(readings.size()),
+           qPrintable(QString("%1 late polls for %2 readings").arg(latePolls).arg(readings.size())));
+  QVERIFY2(instrument->Stop() == 0, instrument->errorOutput().c_str());
+  QCOMPARE(instrument->bytesReceived(), std::optional<unsigned long long>(0));
 }
 
 }  // namespace ranvel
