@@ -39,8 +39,14 @@ done
 # As udev does on a desktop: serial ports belong to the dialout group.
 chgrp dialout /dev/ttyS* /dev/ttyUSB* 2>/dev/null
 chmod 660 /dev/ttyS* /dev/ttyUSB* 2>/dev/null
-# A second user, for the tests of exclusive access.
-useradd --no-create-home --groups dialout --shell /usr/sbin/nologin ranvel-other
+# A second user, for the tests of exclusive access. useradd reads the shadow
+# files, which the share does not show when the host's user is not root; the
+# entries then go into the guest's own copies of the user files by hand.
+if ! useradd --no-create-home --groups dialout --shell /usr/sbin/nologin ranvel-other 2>/dev/null; then
+  echo "ranvel-other:x:59999:59999::/nonexistent:/usr/sbin/nologin" >>/etc/passwd
+  echo "ranvel-other:x:59999:" >>/etc/group
+  sed -i -e '/^dialout:.*[^:]$/ s/$/,ranvel-other/' -e '/^dialout:.*:$/ s/$/ranvel-other/' /etc/group
+fi
 
 export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/xdg QT_QPA_PLATFORM=offscreen
 mkdir -p -m 700 "$HOME" "$XDG_RUNTIME_DIR"

@@ -4,6 +4,8 @@
 # overlay) with everything they depend on, in the order to load them.
 # Usage: tools/vm/make-initramfs.sh KERNEL_VERSION OUTPUT
 set -euo pipefail
+# modprobe lives in /usr/sbin, which an ordinary user's PATH lacks.
+PATH=$PATH:/usr/sbin:/sbin
 version=$1
 output=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +19,8 @@ chmod 755 "$stage/init"
 
 : >"$stage/modules/order"
 for module in virtio_pci 9pnet_virtio 9p overlay; do
+  # Taken first, so that a failing modprobe stops the build here.
+  depends=$(modprobe --show-depends -S "$version" "$module")
   # "insmod /lib/modules/.../name.ko " lines, dependencies first; built-in
   # modules give "builtin name" and need nothing.
   while read -r verb path _; do
@@ -30,7 +34,7 @@ for module in virtio_pci 9pnet_virtio 9p overlay; do
     esac
     cp "$path" "$stage/modules/$file"
     echo "$file" >>"$stage/modules/order"
-  done < <(modprobe --show-depends -S "$version" "$module")
+  done <<<"$depends"
 done
 
 (cd "$stage" && find . -print0 | LC_ALL=C sort -z | busybox cpio -o -H newc -0 2>/dev/null) \
