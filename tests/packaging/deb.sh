@@ -48,7 +48,9 @@ for path in "${expected[@]}"; do
   [[ -n $(mode_of "$path") ]] || fail "the package lacks /$path"
 done
 [[ -n $(mode_of usr/share/doc/ranvel/copyright) ]] || fail "the package lacks its copyright file"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ranvel/copyright | grep -q '^License: Expat' ||
+# Read whole first: grep -q ending the pipe early would fail tar with SIGPIPE.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ranvel/copyright)
+grep -q '^License: Expat' <<<"$copyright" ||
   fail "the copyright file does not name the MIT (Expat) licence"
 [[ $(mode_of usr/bin/ranvel) == -rwxr-xr-x ]] || fail "/usr/bin/ranvel has mode $(mode_of usr/bin/ranvel)"
 
