@@ -240,7 +240,11 @@ is_system_dll() {
   local dll=${1,,}
   dll=${dll%.dll}
   [[ $dll == api-ms-win-* || $dll == ext-ms-win-* ]] && return 0
-  printf '%s\n' "${system_dlls[@]}" | grep -qxF "$dll"
+  local known
+  for known in "${system_dlls[@]}"; do
+    [[ $dll == "$known" ]] && return 0
+  done
+  return 1
 }
 imports() { "$triplet-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
 
