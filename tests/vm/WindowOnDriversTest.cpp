@@ -79,7 +79,8 @@ class WindowOnDrivers : public QObject {
   void thePortListOffersTheRealPorts();
   void readsTheInstrumentOnAUart();
   void readsThroughAUsbAdapterThatIsPulledAndPluggedBack();
-  void readingsFollowTheInstrumentOnAUart();
+  void readingsFollowTheInstrument_data();
+  void readingsFollowTheInstrument();
 
  private:
   std::unique_ptr<sim::SimProcess> StartSimulator(const fs::path& device, const char* frame);
@@ -256,14 +257,22 @@ void WindowOnDrivers::readsThroughAUsbAdapterThatIsPulledAndPluggedBack() {
   fs::remove(frames);
 }
 
-// At the instrument's usual rate the bytes come from the UART's FIFO in
-// bursts, not one by one as from a pty; polls still take a frame at their
-// first attempt. A program that misses frames shows "Ошибка 5" on the way
-// to nearly every reading.
-void WindowOnDrivers::readingsFollowTheInstrumentOnAUart() {
-  QVERIFY(PickPort(kUartLine.name));
+// At the instrument's usual rate the bytes come in bursts, not one by one
+// as from a pty: from the UART's FIFO, and from the adapter's chip at its
+// latency timer. Polls still take a frame at their first attempt; a program
+// that misses frames shows "Ошибка 5" on the way to nearly every reading.
+void WindowOnDrivers::readingsFollowTheInstrument_data() {
+  QTest::addColumn<int>("line");
+  QTest::newRow("UART") << 0;
+  QTest::newRow("USB adapter") << 1;
+}
+
+void WindowOnDrivers::readingsFollowTheInstrument() {
+  QFETCH(int, line);
+  const testing::GuestLine& guestLine = line == 0 ? kUartLine : kUsbLine;
+  QVERIFY(PickPort(guestLine.name));
   const auto instrument = std::make_unique<sim::SimProcess>(
-      kSimulator, std::vector<std::string>{"--device", kUartLine.farEnd.string(), "--rate", "10",
+      kSimulator, std::vector<std::string>{"--device", guestLine.farEnd.string(), "--rate", "10",
                                            "--seed", "7", "--fail-on-input"});
   QVERIFY2(instrument->started(), instrument->error().c_str());
   std::set<QString> readings;
