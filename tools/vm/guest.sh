@@ -23,7 +23,12 @@ echo "ranvel-vm: guest script started at $(seconds_up) s"
 # shellcheck disable=SC1091
 source "$results/job.env"
 
-mount -t tmpfs -o mode=1777 tmpfs /tmp
+# A build under /tmp (a clone made there) must stay in sight: the host's /tmp,
+# seen through the overlay, is then kept, and written in memory like the rest.
+case "$BUILD/" in
+  /tmp/*) ;;
+  *) mount -t tmpfs -o mode=1777 tmpfs /tmp ;;
+esac
 mount -t tmpfs -o mode=0755 tmpfs /run
 mkdir -p /dev/pts /dev/shm
 mount -t devpts -o mode=620,ptmxmode=666 devpts /dev/pts
