@@ -19,4 +19,9 @@ command -v dbus-run-session >/dev/null || missing dbus-daemon
 qt_plugins=$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
 [[ -e $qt_plugins/platforms/libqxcb.so ]] || missing qt6-qpa-plugins
 
-exec dbus-run-session -- /usr/bin/python3 "$here/screen_reader.py" "$1"
+# The accessibility bus puts its socket in XDG_RUNTIME_DIR (else in
+# ~/.cache/at-spi, where two runs at once would take each other's): one of
+# its own for this run.
+runtime=$(mktemp -d -t ranvel-a11y-bus.XXXXXX)
+trap 'rm -rf "$runtime"' EXIT
+XDG_RUNTIME_DIR=$runtime dbus-run-session -- /usr/bin/python3 "$here/screen_reader.py" "$1"
