@@ -8,6 +8,9 @@
 set -euo pipefail
 out=$(cd "$1" && pwd) version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# xdotool matches the Cyrillic window title only in a UTF-8 locale, which a
+# system without a configured locale (a fresh one, a container) lacks.
+[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
 
 name=Ranvel-$version-win64
 zip=$out/$name.zip
