@@ -66,9 +66,9 @@ TEST_F(PosixPortTest, ARunTimeNameIsListedAndOpensReady) {
 
   // Held without sharing: a second program is refused until the port closes.
   platform::PosixSerial other(roots);
-  EXPECT_EQ(testing::OpenByName(other, "COM200"), platform::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(testing::OpenDevice(other, "COM200"), platform::INVALID_HANDLE_VALUE);
   ClosePort();
-  const platform::HANDLE h = testing::OpenByName(other, "COM200");
+  const platform::HANDLE h = testing::OpenDevice(other, "COM200");
   EXPECT_NE(h, platform::INVALID_HANDLE_VALUE);
   other.CloseHandle(h);
 }

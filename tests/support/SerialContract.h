@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/SerialBackend.h"
+#include "tests/support/SerialCalls.h"
 
 namespace ranvel::testing {
 
@@ -60,21 +61,6 @@ class SerialLine {
   // seconds; or says why it cannot.
   virtual std::optional<std::string> Unplug() = 0;
 };
-
-// Serial operations as the tests below use them.
-struct ReadResult {
-  platform::BOOL ok = platform::FALSE;
-  platform::DWORD error = 0;
-  std::string bytes;
-  std::chrono::milliseconds elapsed{};
-};
-
-inline platform::HANDLE OpenDevice(platform::SerialBackend& serial, const std::string& name,
-                                   platform::DWORD access = platform::GENERIC_READ,
-                                   platform::DWORD flags = platform::FILE_ATTRIBUTE_NORMAL) {
-  return serial.CreateFileA(("\\\\.\\" + name).c_str(), access, 0, nullptr, platform::OPEN_EXISTING,
-                            flags, platform::NO_HANDLE);
-}
 
 inline bool IsOpen(platform::HANDLE h) {
   return h != platform::NO_HANDLE && h != platform::INVALID_HANDLE_VALUE;
@@ -144,8 +130,7 @@ namespace contract {
 using namespace platform;
 using namespace std::chrono_literals;
 
-// The program's own read time-outs: 5 x 64 + 100 = 420 ms for 64 bytes.
-inline constexpr COMMTIMEOUTS kInstrumentTimeouts{65535, 5, 100, 0, 0};
+using testing::kInstrumentTimeouts;
 inline constexpr COMMTIMEOUTS kAtOnce{MAXDWORD, 0, 0, 0, 0};
 inline constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 // Ends reads that must not wait, on a loaded machine too.

@@ -22,6 +22,7 @@
 
 #include "platform/posix/DeviceNamespace.h"
 #include "platform/posix/PosixSerial.h"
+#include "tests/support/SerialCalls.h"
 #include "tests/vm/GuestMachine.h"
 
 namespace ranvel::platform {
@@ -31,31 +32,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::GuestLine;
-
-COMMTIMEOUTS Timeouts(DWORD interval, DWORD multiplier, DWORD constant) {
-  COMMTIMEOUTS t;
-  t.ReadIntervalTimeout = interval;
-  t.ReadTotalTimeoutMultiplier = multiplier;
-  t.ReadTotalTimeoutConstant = constant;
-  return t;
-}
-
-const COMMTIMEOUTS kInstrumentTimeouts = Timeouts(65535, 5, 100);
-
-struct TimedRead {
-  BOOL ok = FALSE;
-  DWORD error = 0;
-  std::string bytes;
-  std::chrono::milliseconds elapsed{};
-};
+using testing::kInstrumentTimeouts;
+using testing::OpenDevice;
+using testing::ReadResult;
+using testing::Timeouts;
 
 using testing::GuestRoots;
-
-HANDLE OpenByName(SerialBackend& serial, const std::string& name) {
-  const std::string path = "\\\\.\\" + name;
-  return serial.CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, NO_HANDLE);
-}
 
 class DriverFixture : public ::testing::Test {
  protected:
@@ -79,7 +61,7 @@ class DriverFixture : public ::testing::Test {
 
   // Opens the port by its name and keeps the handle for the test.
   HANDLE Open() {
-    held_ = OpenByName(serial_, line_.name);
+    held_ = OpenDevice(serial_, line_.name);
     return held_;
   }
 
@@ -101,10 +83,10 @@ class DriverFixture : public ::testing::Test {
 
   void SetTimeouts(COMMTIMEOUTS t) { ASSERT_TRUE(serial_.SetCommTimeouts(held_, &t)); }
 
-  TimedRead Read(DWORD size) {
+  ReadResult Read(DWORD size) {
     std::string buffer(size, '\0');
     DWORD got = 12345;
-    TimedRead r;
+    ReadResult r;
     const auto start = Clock::now();
     r.ok = serial_.ReadFile(held_, buffer.data(), size, &got, nullptr);
     r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -117,7 +99,7 @@ class DriverFixture : public ::testing::Test {
   std::string ReadAll(std::size_t count) {
     std::string got;
     for (int attempt = 0; attempt < 50 && got.size() < count; ++attempt) {
-      const TimedRead r = Read(static_cast<DWORD>(count - got.size()));
+      const ReadResult r = Read(static_cast<DWORD>(count - got.size()));
       if (!r.ok) break;
       got += r.bytes;
     }
@@ -265,7 +247,7 @@ TEST_P(OnEachDriver, AWholeSessionNeverSendsAByteToTheInstrument) {
 // keeps it out (root would pass TIOCEXCL; the lock keeps root out).
 TEST_P(OnEachDriver, WhileHeldTheDeviceRefusesEveryOtherOpenEvenFromAnotherUser) {
   ASSERT_NE(Open(), INVALID_HANDLE_VALUE) << serial_.GetLastError();
-  EXPECT_EQ(OpenByName(serial_, line_.name), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenDevice(serial_, line_.name), INVALID_HANDLE_VALUE);
   EXPECT_EQ(serial_.GetLastError(), ERROR_ACCESS_DENIED);
 
   const pid_t child = ::fork();
@@ -273,7 +255,7 @@ TEST_P(OnEachDriver, WhileHeldTheDeviceRefusesEveryOtherOpenEvenFromAnotherUser)
   if (child == 0) {
     if (!testing::BecomeOtherUser()) ::_exit(10);
     PosixSerial other(GuestRoots());
-    if (OpenByName(other, line_.name) != INVALID_HANDLE_VALUE) ::_exit(11);
+    if (OpenDevice(other, line_.name) != INVALID_HANDLE_VALUE) ::_exit(11);
     if (other.GetLastError() != ERROR_ACCESS_DENIED) ::_exit(12);
     const int fd = ::open(line_.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) ::_exit(13);
@@ -299,7 +281,7 @@ TEST_P(OnEachDriver, HeldByAnotherUserTheDeviceRefusesThisOneUntilReleased) {
     ::close(release[1]);
     if (!testing::BecomeOtherUser()) ::_exit(10);
     PosixSerial other(GuestRoots());
-    const HANDLE h = OpenByName(other, line_.name);
+    const HANDLE h = OpenDevice(other, line_.name);
     const char held = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
     if (::write(ready[1], &held, 1) != 1) ::_exit(11);
     char go = 0;
@@ -348,7 +330,7 @@ TEST_F(OnTheUsbAdapter, PulledItFailsEveryReadAtOnceAndPluggedBackItOpensAndRead
   ASSERT_EQ(testing::AskHost("unplug"), "");
   ASSERT_TRUE(testing::WaitForDevice(line_.device, false)) << "the adapter's device stayed";
   for (int i = 0; i < 3; ++i) {
-    const TimedRead r = Read(64);
+    const ReadResult r = Read(64);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.bytes, "");
     EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);

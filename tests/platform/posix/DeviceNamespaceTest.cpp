@@ -370,7 +370,7 @@ TEST_F(DeviceNamespaceTest, ALinkSwappedBetweenListingAndOpeningOpensOnlyItsDevi
     std::string listing(4096, '\0');
     serial.QueryDosDeviceA(nullptr, listing.data(), static_cast<DWORD>(listing.size()));
     serial.SetLastError(0);
-    const HANDLE h = testing::OpenByName(serial, "COM200");
+    const HANDLE h = testing::OpenDevice(serial, "COM200");
     if (h == INVALID_HANDLE_VALUE) {
       EXPECT_EQ(serial.GetLastError(), ERROR_FILE_NOT_FOUND);
       continue;
@@ -389,7 +389,7 @@ TEST_F(DeviceNamespaceTest, ALinkSwappedBetweenListingAndOpeningOpensOnlyItsDevi
 TEST_F(DeviceNamespaceTest, ARunTimeNameOpensItsDeviceAndIsGoneWithItsLink) {
   Link("COM200", pty.slavePath);
   PosixSerial serial(roots);
-  const HANDLE h = testing::OpenByName(serial, "COM200");
+  const HANDLE h = testing::OpenDevice(serial, "COM200");
   ASSERT_NE(h, INVALID_HANDLE_VALUE) << serial.GetLastError();
   pty.Send("Bx:12");
   ASSERT_TRUE(pty.WaitForQueued(5));
@@ -404,7 +404,7 @@ TEST_F(DeviceNamespaceTest, ARunTimeNameOpensItsDeviceAndIsGoneWithItsLink) {
 
   fs::remove(roots.runtime / "COM200");
   EXPECT_THAT(Names(), IsEmpty());
-  EXPECT_EQ(testing::OpenByName(serial, "COM200"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(testing::OpenDevice(serial, "COM200"), INVALID_HANDLE_VALUE);
   EXPECT_EQ(serial.GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 

@@ -25,24 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using testing::OpenByName;
-
-COMMTIMEOUTS Timeouts(DWORD interval, DWORD multiplier, DWORD constant) {
-  COMMTIMEOUTS t;
-  t.ReadIntervalTimeout = interval;
-  t.ReadTotalTimeoutMultiplier = multiplier;
-  t.ReadTotalTimeoutConstant = constant;
-  return t;
-}
-
-const COMMTIMEOUTS kInstrumentTimeouts = Timeouts(65535, 5, 100);
-
-struct TimedRead {
-  BOOL ok = FALSE;
-  DWORD error = 0;
-  std::string bytes;
-  std::chrono::milliseconds elapsed{};
-};
+using testing::kInstrumentTimeouts;
+using testing::OpenDevice;
+using testing::ReadResult;
+using testing::Timeouts;
 
 class PosixSerialTest : public ::testing::Test {
  protected:
@@ -50,7 +36,7 @@ class PosixSerialTest : public ::testing::Test {
     fs::create_symlink(pty.slavePath, roots.runtime / "COM200");
   }
 
-  HANDLE Open() { return OpenByName(serial, "COM200"); }
+  HANDLE Open() { return OpenDevice(serial, "COM200"); }
 
   // The instrument's format, 8N1, at `rate`.
   void SetRate(HANDLE h, DWORD rate) {
@@ -65,10 +51,10 @@ class PosixSerialTest : public ::testing::Test {
 
   void SetTimeouts(HANDLE h, COMMTIMEOUTS t) { ASSERT_TRUE(serial.SetCommTimeouts(h, &t)); }
 
-  TimedRead Read(HANDLE h, DWORD size) {
+  ReadResult Read(HANDLE h, DWORD size) {
     std::string buffer(size, '\0');
     DWORD got = 12345;
-    TimedRead r;
+    ReadResult r;
     const auto start = Clock::now();
     r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
     r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -99,7 +85,7 @@ TEST_F(PosixSerialTest, RefusesEveryOtherOpenWhileHeldAndOpensAgainAfterClose) {
   EXPECT_EQ(serial.GetLastError(), ERROR_ACCESS_DENIED);
 
   PosixSerial another(roots);
-  EXPECT_EQ(OpenByName(another, "COM200"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenDevice(another, "COM200"), INVALID_HANDLE_VALUE);
   EXPECT_EQ(another.GetLastError(), ERROR_ACCESS_DENIED);
 
   // Another program that takes the lock as we do (root passes TIOCEXCL, so
@@ -116,7 +102,7 @@ TEST_F(PosixSerialTest, RefusesEveryOtherOpenWhileHeldAndOpensAgainAfterClose) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     PosixSerial inChild(roots);
-    const bool refused = OpenByName(inChild, "COM200") == INVALID_HANDLE_VALUE &&
+    const bool refused = OpenDevice(inChild, "COM200") == INVALID_HANDLE_VALUE &&
                          inChild.GetLastError() == ERROR_ACCESS_DENIED;
     ::_exit(refused ? 0 : 1);
   }
@@ -353,7 +339,7 @@ TEST_F(PosixSerialTest, EveryByteValueArrivesUnchanged) {
 
   std::string got;
   for (int attempt = 0; attempt < 20 && got.size() < all.size(); ++attempt) {
-    const TimedRead r = Read(h, static_cast<DWORD>(all.size() - got.size()));
+    const ReadResult r = Read(h, static_cast<DWORD>(all.size() - got.size()));
     ASSERT_TRUE(r.ok) << r.error;
     got += r.bytes;
   }
@@ -365,7 +351,7 @@ TEST_F(PosixSerialTest, ReadsWhatHasComeWithinTheInstrumentsTimeouts) {
   SetTimeouts(h, kInstrumentTimeouts);
   pty.Send("Bx:1.0 By:2.0");
   ASSERT_TRUE(pty.WaitForQueued(13));
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "Bx:1.0 By:2.0");
 }
@@ -373,7 +359,7 @@ TEST_F(PosixSerialTest, ReadsWhatHasComeWithinTheInstrumentsTimeouts) {
 TEST_F(PosixSerialTest, ASilentLineEndsTheInstrumentsReadAfterItsTotalTimeout) {
   const HANDLE h = Open();
   SetTimeouts(h, kInstrumentTimeouts);  // 5 x 64 + 100 = 420 ms
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "");
   EXPECT_GE(r.elapsed, 300ms);
@@ -391,7 +377,7 @@ TEST_F(PosixSerialTest, NoReadOutlastsTheWaitLimitWhateverTheTimeouts) {
                  << t.ReadTotalTimeoutConstant);
     SetTimeouts(h, t);
     pty.Send("B");
-    const TimedRead r = Read(h, 64);
+    const ReadResult r = Read(h, 64);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes, "B");
     EXPECT_GE(r.elapsed, 300ms);
@@ -439,7 +425,7 @@ TEST_F(PosixSerialTest, AReadEndsWhenItsTimeoutsSay) {
     SetTimeouts(h, c.timeouts);
     pty.Send(c.queued);
     ASSERT_TRUE(pty.WaitForQueued(static_cast<int>(c.queued.size())));
-    const TimedRead r = Read(h, c.asked);
+    const ReadResult r = Read(h, c.asked);
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.bytes, c.bytes);
     EXPECT_GE(r.elapsed, c.notBefore - 1ms) << r.elapsed.count() << " ms";
@@ -451,7 +437,7 @@ TEST_F(PosixSerialTest, AReadEndsWhenItsTimeoutsSay) {
 TEST_F(PosixSerialTest, IntervalMaxdwordWithoutTotalsReturnsAtOnceWithWhatIsThere) {
   const HANDLE h = Open();
   SetTimeouts(h, Timeouts(MAXDWORD, 0, 0));
-  TimedRead r = Read(h, 64);
+  ReadResult r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "");
   EXPECT_LT(r.elapsed, kAtOnce);
@@ -466,7 +452,7 @@ TEST_F(PosixSerialTest, IntervalMaxdwordWithoutTotalsReturnsAtOnceWithWhatIsTher
 TEST_F(PosixSerialTest, IntervalAndMultiplierMaxdwordReturnOnTheFirstBytesElseAfterTheConstant) {
   const HANDLE h = Open();
   SetTimeouts(h, Timeouts(MAXDWORD, MAXDWORD, 200));
-  TimedRead r = Read(h, 64);
+  ReadResult r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "");
   EXPECT_GE(r.elapsed, 100ms);
@@ -495,7 +481,7 @@ TEST_F(PosixSerialTest, TheIntervalEndsAReadOnceBytesHaveComeAndStopped) {
   SetTimeouts(h, Timeouts(20, 0, 0));
   pty.Send("abc");
   ASSERT_TRUE(pty.WaitForQueued(3));
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "abc");
   EXPECT_LT(r.elapsed, kAtOnce);
@@ -530,7 +516,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome)
         pty.Send(all.substr(i, 1));
       }
     });
-    const TimedRead r = Read(h, 64);
+    const ReadResult r = Read(h, 64);
     instrument.join();
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes, all);
@@ -546,7 +532,7 @@ TEST_F(PosixSerialTest, AtASlowRateTheIntervalStillEndsAReadThatHasBytes) {
   SetTimeouts(h, Timeouts(20, 0, 0));
   pty.Send("abc");
   ASSERT_TRUE(pty.WaitForQueued(3));
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.bytes, "abc");
   EXPECT_LT(r.elapsed, kAtOnce);
@@ -562,7 +548,7 @@ TEST_F(PosixSerialTest, AtASlowRateAReadThatHasBytesFailsAtOnceWhenTheDeviceGoes
     std::this_thread::sleep_for(50ms);
     pty.CloseMaster();
   });
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   unplug.join();
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);
@@ -597,7 +583,7 @@ TEST_F(PosixSerialTest, AHandledSignalDuringTheWaitNeitherFailsNorShortensTheRea
       ::pthread_kill(reader, SIGUSR1);
     }
   });
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   reading = false;
   signals.join();
   ::sigaction(SIGUSR1, &previous, nullptr);
@@ -629,7 +615,7 @@ TEST_F(PosixSerialTest, AReadFailsAtOnceWhenTheDeviceHasGone) {
   ASSERT_TRUE(pty.WaitForQueued(10));
   pty.CloseMaster();
   for (int i = 0; i < 3; ++i) {
-    const TimedRead r = Read(h, 64);
+    const ReadResult r = Read(h, 64);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.bytes, "");
     EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);
@@ -645,7 +631,7 @@ TEST_F(PosixSerialTest, AReadWaitingOnTheLineFailsWhenTheDeviceGoes) {
     std::this_thread::sleep_for(50ms);
     pty.CloseMaster();
   });
-  const TimedRead r = Read(h, 64);
+  const ReadResult r = Read(h, 64);
   unplug.join();
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);

@@ -57,13 +57,6 @@ termios Pty::SlaveTermios() const {
   return t;
 }
 
-platform::HANDLE OpenByName(platform::SerialBackend& serial, const std::string& name) {
-  const std::string path = "\\\\.\\" + name;
-  return serial.CreateFileA(path.c_str(), platform::GENERIC_READ, 0, nullptr,
-                            platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL,
-                            platform::NO_HANDLE);
-}
-
 platform::DeviceRoots EmptyRoots(const fs::path& base) {
   platform::DeviceRoots roots;
   roots.sys = base / "sys";

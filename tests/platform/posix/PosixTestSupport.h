@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/SerialBackend.h"
+#include "tests/support/SerialCalls.h"
 #include "tests/support/TempFolder.h"
 #include "platform/posix/DeviceNamespace.h"
 
@@ -37,9 +38,6 @@ class Pty {
   int slave = -1;
   std::filesystem::path slavePath;
 };
-
-// "\\.\NAME" opened as the port connection opens it.
-platform::HANDLE OpenByName(platform::SerialBackend& serial, const std::string& name);
 
 // Roots with no present ports and a private run-time folder in `base`.
 platform::DeviceRoots EmptyRoots(const std::filesystem::path& base);

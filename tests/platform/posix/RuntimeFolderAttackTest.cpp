@@ -77,7 +77,7 @@ class RuntimeFolderAttackTest : public ::testing::Test {
       for (int i = 0; i < kTries; ++i) {
         PosixSerial serial(victimRoots);
         if (Lists(serial, name)) ++counts[0];
-        const HANDLE h = testing::OpenByName(serial, name);
+        const HANDLE h = testing::OpenDevice(serial, name);
         if (h != INVALID_HANDLE_VALUE) {
           ++counts[1];
           serial.CloseHandle(h);
