@@ -3,11 +3,11 @@
 // the message loop until the main window closes.
 #include <QApplication>
 
-#include "ui/ErrorBox.h"
-#include "ui/Form.h"
-#include "ui/Inform.h"
-#include "ui/ProgramEnd.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/ErrorBox.h"
+#include "ui/qt/Form.h"
+#include "ui/qt/Inform.h"
+#include "ui/qt/ProgramEnd.h"
+#include "ui/qt/Ranvel_1.h"
 
 int main(int argc, char* argv[]) {
   using namespace ranvel;

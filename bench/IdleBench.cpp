@@ -16,7 +16,7 @@
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
 #include "tools/sim/SimProcess.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/Ranvel_1.h"
 
 namespace ranvel::bench {
 namespace {

@@ -20,8 +20,8 @@
 
 #include "bench/BenchFigures.h"
 #include "bench/ProgramWindows.h"
-#include "ui/PortComboBox.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/PortComboBox.h"
+#include "ui/qt/Ranvel_1.h"
 
 namespace ranvel::bench {
 namespace {

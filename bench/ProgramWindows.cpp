@@ -4,10 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "ui/ErrorBox.h"
-#include "ui/Form.h"
-#include "ui/Inform.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/ErrorBox.h"
+#include "ui/qt/Form.h"
+#include "ui/qt/Inform.h"
+#include "ui/qt/Ranvel_1.h"
 
 namespace ranvel::bench {
 

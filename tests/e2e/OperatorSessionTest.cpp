@@ -30,9 +30,9 @@
 #include "tests/support/LogicFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/sim/SimProcess.h"
-#include "ui/PortComboBox.h"
-#include "ui/ProgramEnd.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/PortComboBox.h"
+#include "ui/qt/ProgramEnd.h"
+#include "ui/qt/Ranvel_1.h"
 
 namespace ranvel {
 namespace {

@@ -23,8 +23,8 @@
 #include "tests/support/LogicFixture.h"
 #include "tests/vm/GuestMachine.h"
 #include "tools/sim/SimProcess.h"
-#include "ui/PortComboBox.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/PortComboBox.h"
+#include "ui/qt/Ranvel_1.h"
 
 namespace ranvel {
 namespace {

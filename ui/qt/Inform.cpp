@@ -1,4 +1,4 @@
-#include "ui/Inform.h"
+#include "ui/qt/Inform.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 
 #include "text/Cp1251.h"
 #include "ui/ContactDetails.h"
-#include "ui/Form.h"
+#include "ui/qt/Form.h"
 
 namespace ranvel {
 

@@ -1,4 +1,4 @@
-#include "ui/ProgramEnd.h"
+#include "ui/qt/ProgramEnd.h"
 
 namespace ranvel::ui {
 

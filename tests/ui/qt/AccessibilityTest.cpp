@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "port/PortConnection.h"
-#include "tests/ui/WindowsFixture.h"
+#include "tests/ui/qt/WindowsFixture.h"
 
 namespace ranvel {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
-#include "tests/ui/WindowsFixture.h"
-#include "ui/ErrorBox.h"
-#include "ui/PortComboBox.h"
+#include "tests/ui/qt/WindowsFixture.h"
+#include "ui/qt/ErrorBox.h"
+#include "ui/qt/PortComboBox.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

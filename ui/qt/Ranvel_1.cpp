@@ -1,4 +1,4 @@
-#include "ui/Ranvel_1.h"
+#include "ui/qt/Ranvel_1.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -17,10 +17,10 @@
 #include "text/Cp1251.h"
 #include "text/OutputTexts.h"
 #include "text/StatusTexts.h"
-#include "ui/ErrorBox.h"
-#include "ui/Form.h"
-#include "ui/Inform.h"
-#include "ui/PortComboBox.h"
+#include "ui/qt/ErrorBox.h"
+#include "ui/qt/Form.h"
+#include "ui/qt/Inform.h"
+#include "ui/qt/PortComboBox.h"
 
 namespace ranvel {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/fake/FakeSerial.h"
-#include "ui/Form.h"
-#include "ui/Inform.h"
-#include "ui/Ranvel_1.h"
+#include "ui/qt/Form.h"
+#include "ui/qt/Inform.h"
+#include "ui/qt/Ranvel_1.h"
 
 namespace ranvel::testing {
 

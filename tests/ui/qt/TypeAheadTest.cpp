@@ -3,7 +3,7 @@
 #include <QTest>
 #include <chrono>
 
-#include "ui/PortComboBox.h"
+#include "ui/qt/PortComboBox.h"
 
 using namespace std::chrono_literals;
 using ranvel::ui::TypeAhead;

@@ -4,7 +4,7 @@
 // close box only hide it.
 #pragma once
 
-#include "ui/Form.h"
+#include "ui/qt/Form.h"
 
 class QGroupBox;
 class QLabel;

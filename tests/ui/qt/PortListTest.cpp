@@ -14,9 +14,9 @@
 
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
-#include "tests/ui/WindowsFixture.h"
+#include "tests/ui/qt/WindowsFixture.h"
 #include "text/StatusTexts.h"
-#include "ui/PortComboBox.h"
+#include "ui/qt/PortComboBox.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

@@ -12,8 +12,8 @@
 
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
-#include "tests/ui/WindowsFixture.h"
-#include "ui/ProgramEnd.h"
+#include "tests/ui/qt/WindowsFixture.h"
+#include "ui/qt/ProgramEnd.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

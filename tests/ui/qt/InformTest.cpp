@@ -8,8 +8,8 @@
 #include <QTest>
 #include <memory>
 
-#include "tests/ui/WindowsFixture.h"
-#include "ui/Form.h"
+#include "tests/ui/qt/WindowsFixture.h"
+#include "ui/qt/Form.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;

@@ -1,11 +1,11 @@
-#include "tests/ui/WindowsFixture.h"
+#include "tests/ui/qt/WindowsFixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
 
 #include "tests/support/LogicFixture.h"
-#include "ui/Form.h"
+#include "ui/qt/Form.h"
 
 namespace ranvel::testing {
 

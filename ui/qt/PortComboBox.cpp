@@ -1,4 +1,4 @@
-#include "ui/PortComboBox.h"
+#include "ui/qt/PortComboBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/SerialApi.h"
-#include "ui/Form.h"
+#include "ui/qt/Form.h"
 
 namespace ranvel::ui {
 

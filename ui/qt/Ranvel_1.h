@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ui/Form.h"
+#include "ui/qt/Form.h"
 
 class QGroupBox;
 class QLabel;

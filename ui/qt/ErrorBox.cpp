@@ -1,8 +1,8 @@
-#include "ui/ErrorBox.h"
+#include "ui/qt/ErrorBox.h"
 
 #include <QMessageBox>
 
-#include "ui/Form.h"
+#include "ui/qt/Form.h"
 
 namespace ranvel::ui {
 

@@ -3,7 +3,7 @@
 # a virtual X display and a private session bus of its own, so that it
 # touches no other desktop. Fails, naming the Debian package, when a part is
 # missing.
-#   tests/ui/screen-reader.sh PROGRAM
+#   tests/ui/qt/screen-reader.sh PROGRAM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 

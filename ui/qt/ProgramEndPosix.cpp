@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/UniqueFd.h"
-#include "ui/ProgramEnd.h"
+#include "ui/qt/ProgramEnd.h"
 
 namespace ranvel::ui {
 
