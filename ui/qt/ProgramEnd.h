@@ -2,9 +2,7 @@
 // is open or hidden; and when the system asks it to (SIGTERM, SIGINT from a
 // terminal, SIGHUP when that terminal closes), the ordinary way: the main
 // window is closed as its close box closes it, so the port is released and
-// the program exits with 0. The signals are a POSIX matter
-// (ProgramEndPosix.cpp); a window program on Windows is asked to end by
-// messages to its windows (ProgramEndWin32.cpp).
+// the program exits with 0. The signals are watched in ProgramEndPosix.cpp.
 #pragma once
 
 #include <memory>

@@ -31,12 +31,6 @@ int RunUntilEnd(const std::function<void()>& end) {
   return QApplication::exec();
 }
 
-#ifdef Q_OS_WIN
-constexpr char kNoSignalsOnWindows[] =
-    "Windows sends a window program no termination signals: it is asked to end through "
-    "its windows, as the other rows do";
-#endif
-
 }  // namespace
 
 class ProgramEndTest : public QObject {
@@ -60,9 +54,6 @@ void ProgramEndTest::closingMainWindowEndsTheProgram_data() {
 void ProgramEndTest::closingMainWindowEndsTheProgram() {
   QFETCH(QString, how);
   QFETCH(bool, informShown);
-#ifdef Q_OS_WIN
-  if (how.startsWith(QLatin1String("SIG"))) QSKIP(kNoSignalsOnWindows);
-#endif
   Windows w;
   w.fake.AddDevice("COM3");
   PortName = "COM3";
@@ -79,11 +70,9 @@ void ProgramEndTest::closingMainWindowEndsTheProgram() {
   const int code = RunUntilEnd([&] {
     if (how == "Off") Click(*w.main->bbExit);
     if (how == "close box") w.main->close();
-#ifndef Q_OS_WIN
     if (how == "SIGTERM") std::raise(SIGTERM);
     if (how == "SIGINT") std::raise(SIGINT);
     if (how == "SIGHUP") std::raise(SIGHUP);
-#endif
   });
 
   QCOMPARE(code, 0);
@@ -95,9 +84,6 @@ void ProgramEndTest::closingMainWindowEndsTheProgram() {
 // SIGQUIT is for a core to debug with, not for an ordinary end: it is left
 // as it was (the test framework has its own handler there).
 void ProgramEndTest::quitSignalKeepsItsDefault() {
-#ifdef Q_OS_WIN
-  QSKIP(kNoSignalsOnWindows);
-#else
   struct sigaction before {};
   QCOMPARE(sigaction(SIGQUIT, nullptr, &before), 0);
   Windows w;
@@ -105,7 +91,6 @@ void ProgramEndTest::quitSignalKeepsItsDefault() {
   struct sigaction now {};
   QCOMPARE(sigaction(SIGQUIT, nullptr, &now), 0);
   QVERIFY(now.sa_handler == before.sa_handler);
-#endif
 }
 
 QTEST_MAIN(ProgramEndTest)
