@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "ui/MainWindowHandlers.h"
 #include "ui/qt/ErrorBox.h"
 #include "ui/qt/Form.h"
 #include "ui/qt/Inform.h"

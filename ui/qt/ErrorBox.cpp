@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "ui/MainWindowHandlers.h"
 #include "ui/qt/Form.h"
 
 namespace ranvel::ui {
@@ -21,16 +22,9 @@ void SetApplicationTitle(std::string_view title) { Title() = FromCp1251(title); 
 
 QString ApplicationTitle() { return Title(); }
 
-QString ErrorBoxText(std::string_view message) {
-  QString text = FromCp1251(message);
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-    text += QLatin1Char('.');
-  return text;
-}
-
 void ShowErrorBox(QWidget* parent, std::string_view message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message), QMessageBox::Ok,
-                  parent);
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), FromCp1251(ErrorBoxText(message)),
+                  QMessageBox::Ok, parent);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -6,15 +6,18 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 #include "text/Cp1251.h"
+#include "ui/qt/FormControls.h"
 
 // Resources of a static library are not registered on their own.
 static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
@@ -57,6 +60,22 @@ class ButtonFaceBackground final : public QObject {
 void EnsurePictures() {
   static const bool registered = (RegisterPictures(), true);
   (void)registered;
+}
+
+void PlaceOnScreen(QWidget& form, const FormDescription& description) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  switch (description.placement) {
+    case Placement::kScreenCentre: {
+      QRect frame(QPoint(), form.size());
+      frame.moveCenter(screen->geometry().center());
+      form.move(frame.topLeft());
+      break;
+    }
+    case Placement::kDesigned:
+      form.move(screen->geometry().topLeft() + QPoint(description.left, description.top));
+      break;
+  }
 }
 
 bool Fits(const QFontMetrics& metrics, const QString& text, QSize room) {
@@ -123,23 +142,22 @@ void FitCaptions(QWidget& form) {
   }
 }
 
-Form::Form(QWidget* parent, Qt::WindowFlags borderIcons, const char* objectName,
-           std::string_view title, int clientWidth, int clientHeight)
-    : QDialog(parent, borderIcons) {
-  setObjectName(QString::fromLatin1(objectName));
-  setWindowTitle(FromCp1251(title));
+Form::Form(QWidget* parent, const FormDescription& description)
+    : QDialog(parent, description.minimizeBox ? kBorderIcons | Qt::WindowMinimizeButtonHint
+                                              : kBorderIcons) {
+  setObjectName(QString::fromLatin1(description.name));
+  setWindowTitle(FromCp1251(description.caption));
   setWindowIcon(WindowIcon());
-  setFixedSize(clientWidth, clientHeight);
+  setFixedSize(description.clientWidth, description.clientHeight);
   setFont(FormFont());
   installEventFilter(new ButtonFaceBackground(*this));
-}
 
-QLabel* Form::MakeLabel(QWidget* parent, std::string_view text) {
-  return new QLabel(FromCp1251(text), parent);
-}
-
-QPushButton* Form::MakeCloseButton(std::string_view text) {
-  return new QPushButton(CloseGlyph(*style()), FromCp1251(text), this);
+  CreateControls(*this, description);
+  FitCaptions(*this);
+  // Set before the window shows: a dialog would give the first focus to
+  // its default button.
+  ControlNamed<QWidget>(description.firstFocus)->setFocus();
+  PlaceOnScreen(*this, description);
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {

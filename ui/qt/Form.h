@@ -1,8 +1,9 @@
-// What the program's two windows share: a form is a fixed-size dialog with
-// the button-face background, the forms' font, the window icon and the
-// border icons it is given, controls placed at their pixel rectangles,
-// captions that are never cut off, and Escape that closes nothing. Also the
-// group box, the pictures and the window objects of both.
+// What the program's two windows share: a form is a fixed-size dialog drawn
+// from its description (ui/FormDescription.h), with the button-face
+// background, the forms' font, the window icon and its border icons, its
+// controls at their pixel rectangles, captions that are never cut off, and
+// Escape that closes nothing. Also the group box, the pictures and the
+// window objects of both.
 #pragma once
 
 #include <QDialog>
@@ -12,8 +13,8 @@
 #include <QString>
 #include <string_view>
 
-class QLabel;
-class QPushButton;
+#include "ui/FormDescription.h"
+
 class QStyle;
 
 namespace ranvel::ui {
@@ -24,16 +25,6 @@ QString FromCp1251(std::string_view text);
 // "MS Sans Serif" 8 pt where the system has it; elsewhere a face of much the
 // same widths, and failing that the system's sans serif, at 8 pt.
 QFont FormFont();
-
-// Names `control` and puts it at its rectangle in its parent's client area.
-// Its accessible name stays what a user reads on it (a caption, a label's
-// text), unless the window gives it another.
-template <class Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QString::fromLatin1(name));
-  control->setGeometry(left, top, width, height);
-  return control;
-}
 
 // Whether the caption of a label, button or group box fits its control
 // whole; true for controls without a caption.
@@ -51,17 +42,19 @@ class Form : public QDialog {
                                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                   Qt::WindowCloseButtonHint;
 
-  // A form named `objectName` with the Windows-1251 caption `title` and a
-  // client area of the given size.
-  Form(QWidget* parent, Qt::WindowFlags borderIcons, const char* objectName, std::string_view title,
-       int clientWidth, int clientHeight);
+  // The form that `description` describes, with all its controls, placed
+  // on the screen, the focus on its first control.
+  Form(QWidget* parent, const FormDescription& description);
 
  protected:
-  // A label with a Windows-1251 caption.
-  static QLabel* MakeLabel(QWidget* parent, std::string_view text);
-  // A button of the close kind: its glyph in the platform's style beside a
-  // Windows-1251 caption.
-  QPushButton* MakeCloseButton(std::string_view text);
+  // The control named `name`, which the description gives as a `Control`.
+  template <class Control>
+  Control* ControlNamed(const char* name) {
+    auto* control = findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr)
+      qFatal("%s has no control %s of that kind", metaObject()->className(), name);
+    return control;
+  }
 
   // No button answers Escape, and Escape closes no form.
   void keyPressEvent(QKeyEvent* event) override;

@@ -1,6 +1,7 @@
 // The information window, the program's built-in help: the order of work,
 // the five error numbers in words, the maker's contact details and the
-// program's name and version. Shown without being modal; its button and its
+// program's name and version, drawn from its description
+// (ui/InformDescription.h). Shown without being modal; its button and its
 // close box only hide it.
 #pragma once
 
@@ -16,12 +17,6 @@ class TfInform final : public ui::Form {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 537;
-  static constexpr int kClientHeight = 248;
-  // Where the window stands, from the screen's top left corner.
-  static constexpr int kLeft = 20;
-  static constexpr int kTop = 22;
-
   explicit TfInform(QWidget* parent = nullptr);
   ~TfInform() override;
 
@@ -49,12 +44,6 @@ class TfInform final : public ui::Form {
   QLabel* lPr01;
   QLabel* lPr02;
   QPushButton* BitBtn1;
-
- private:
-  void CreateRules();
-  void CreateErrors();
-  void CreateContact();
-  void CreateProgram();
 };
 
 // The information window while the program runs; hidden until Info.

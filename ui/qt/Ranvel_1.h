@@ -1,10 +1,15 @@
 // The main window: the four readings and the link status, and the
-// operator's commands: pick a port, START/STOP, Info and Off. Its handlers
-// are where the operator's actions enter the program's logic.
+// operator's commands: pick a port, START/STOP, Info and Off. It is drawn
+// from its description (ui/MainWindowDescription.h) and forwards every
+// event to the handlers (ui/MainWindowHandlers.h), where the operator's
+// actions enter the program's logic.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "ui/MainWindowHandlers.h"
 #include "ui/qt/Form.h"
 
 class QGroupBox;
@@ -15,24 +20,17 @@ class QTimer;
 
 namespace ranvel {
 
-class BindOutputTexts;
-
 namespace ui {
-class ControlTexts;
 class PortComboBox;
 class PortListEntries;
 }  // namespace ui
 
 // A dialog, for its keyboard: Enter presses the focused button, or the
 // default button while the port list has the focus.
-class TfRanvel final : public ui::Form {
+class TfRanvel final : public ui::Form, private ui::MainWindowFrontEnd {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 252;
-  static constexpr int kClientHeight = 183;
-  static constexpr int kTimerIntervalMs = 100;
-
   explicit TfRanvel(QWidget* parent = nullptr);
   ~TfRanvel() override;
 
@@ -58,28 +56,28 @@ class TfRanvel final : public ui::Form {
   QPushButton* bbExit;
   QTimer* tTimer;
 
-  // The port list is about to open: rebuild its entries.
+  // The handlers, as the controls call them.
   void cbPortDropDown();
-  // The operator changed the shown port: reopen the connection on it.
   void cbPortSelect();
-  // START/STOP.
   void bReadClick();
-  // Show the information window.
   void bInfoClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void CreateIndicator();
-  void CreatePortGroup();
-  void CreateCommands();
-  // The window is closing, by Off, the close box, the system menu or Alt+F4.
   void FormClose();
+  void tTimerTimer();
+
+  // What the handlers need of the window.
+  void SetControlText(std::string_view control, std::string_view text) override;
+  TextList& PortEntries() override;
+  std::string ShownPort() const override;
+  void ShowInformation() override;
+  void ShowErrorBox(std::string_view message) override;
 
   std::unique_ptr<ui::PortListEntries> portEntries_;
-  std::unique_ptr<ui::ControlTexts> texts_;
-  std::unique_ptr<BindOutputTexts> bindTexts_;
+  std::unique_ptr<ui::MainWindowHandlers> handlers_;
 };
 
 // The main window while the program runs.

@@ -1,6 +1,7 @@
-// A failed port discovery: the error box's text, its look, that it blocks
+// A failed port discovery: the error box's text and look, that it blocks
 // the windows while acquisition goes on behind it, and that the list keeps
-// its entries afterwards.
+// its entries afterwards. (Which texts get a full stop is shared code, tested
+// in tests/ui/forms/.)
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
 #include "tests/ui/qt/WindowsFixture.h"
+#include "ui/MainWindowHandlers.h"
 #include "ui/qt/ErrorBox.h"
 #include "ui/qt/PortComboBox.h"
 
@@ -38,32 +40,8 @@ class ErrorBoxTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void textGetsFullStopByLastByte_data();
-  void textGetsFullStopByLastByte();
   void failedDiscoveryIsShownAndTheProgramGoesOn();
 };
-
-void ErrorBoxTest::textGetsFullStopByLastByte_data() {
-  QTest::addColumn<QByteArray>("message");  // Windows-1251
-  QTest::addColumn<QString>("text");
-  QTest::newRow("empty") << QByteArray() << QString();
-  QTest::newRow("letter") << QByteArray("Access denied") << QStringLiteral("Access denied.");
-  QTest::newRow("Cyrillic letter, above 0x7F")
-      << QByteArray("\xCE\xF8\xE8\xE1\xEA\xE0") << QString::fromUtf8("Ошибка.");
-  QTest::newRow("full stop 0x2E") << QByteArray("Done.") << QStringLiteral("Done.");
-  QTest::newRow("hyphen 0x2D") << QByteArray("a -") << QStringLiteral("a -");
-  QTest::newRow("space 0x20") << QByteArray("a ") << QStringLiteral("a ");
-  QTest::newRow("line break") << QByteArray("a\r\n") << QStringLiteral("a\r\n");
-  QTest::newRow("exclamation 0x21") << QByteArray("a!") << QStringLiteral("a!");
-  QTest::newRow("slash 0x2F") << QByteArray("a/") << QStringLiteral("a/.");
-  QTest::newRow("digit") << QByteArray("code 5") << QStringLiteral("code 5.");
-}
-
-void ErrorBoxTest::textGetsFullStopByLastByte() {
-  QFETCH(QByteArray, message);
-  QFETCH(QString, text);
-  QCOMPARE(ui::ErrorBoxText(std::string_view(message.constData(), message.size())), text);
-}
 
 void ErrorBoxTest::failedDiscoveryIsShownAndTheProgramGoesOn() {
   ui::SetApplicationTitle(ui::kApplicationTitle);
