@@ -21,8 +21,10 @@ QString CaptionOf(const ControlDescription& control) {
   return caption;
 }
 
-Qt::FocusPolicy FocusOf(const ControlDescription& control) {
-  return control.tabStop ? Qt::StrongFocus : Qt::NoFocus;
+// A control without a tab stop never takes the focus; one with it keeps
+// its kind's own way of taking it.
+void SetFocusOf(QWidget& widget, const ControlDescription& control) {
+  if (!control.tabStop) widget.setFocusPolicy(Qt::NoFocus);
 }
 
 QWidget* MakeGroupBox(const ControlDescription& control, QWidget& parent) {
@@ -35,7 +37,7 @@ QWidget* MakeLabel(const ControlDescription& control, QWidget& parent) {
 
 QWidget* MakeEdit(const ControlDescription& control, QWidget& parent) {
   auto* field = new QLineEdit(CaptionOf(control), &parent);
-  field->setFocusPolicy(FocusOf(control));
+  SetFocusOf(*field, control);
   field->setEnabled(control.enabled);
   if (control.readOnly) {
     // Shows its text and takes no input, yet keeps the look of an ordinary
@@ -49,21 +51,21 @@ QWidget* MakeEdit(const ControlDescription& control, QWidget& parent) {
 
 QWidget* MakeButton(const ControlDescription& control, QWidget& parent) {
   auto* button = new QPushButton(CaptionOf(control), &parent);
-  button->setFocusPolicy(FocusOf(control));
+  SetFocusOf(*button, control);
   button->setDefault(control.defaultButton);
   return button;
 }
 
 QWidget* MakeCloseButton(const ControlDescription& control, QWidget& parent) {
   auto* button = new QPushButton(CloseGlyph(*parent.style()), CaptionOf(control), &parent);
-  button->setFocusPolicy(FocusOf(control));
+  SetFocusOf(*button, control);
   button->setDefault(control.defaultButton);
   return button;
 }
 
 QWidget* MakeComboBox(const ControlDescription& control, QWidget& parent) {
   auto* list = new PortComboBox(&parent);
-  list->setFocusPolicy(FocusOf(control));
+  SetFocusOf(*list, control);
   return list;
 }
 
