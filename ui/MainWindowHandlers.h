@@ -39,7 +39,8 @@ class MainWindowFrontEnd {
   // Makes the information window visible, raises and activates it.
   virtual void ShowInformation() = 0;
   // Shows an error raised by an operation in the error box, captioned with
-  // the application's title; returns when the operator has closed it.
+  // the application's title, its text ErrorBoxText(message); returns when
+  // the operator has closed it.
   virtual void ShowErrorBox(std::string_view message) = 0;
 };
 
