@@ -96,6 +96,8 @@ show() {
     listing && /^\t? *[0-9]+ - .* \(Skipped\)$/ { next }
     { listing = 0 }
     /^$/ { next }
+    # CTest pads each result line with dots to the longest test name.
+    / Test +#[0-9]+: / { gsub(/ ?\.\.\.+/, " ...") }
     { print; fflush() }'
 }
 
