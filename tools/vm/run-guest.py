@@ -383,11 +383,22 @@ def paths(work):
 
 
 def runner_pid(work):
+    """The runner of this work folder while it runs (a number in the pid
+    file may since belong to another process); None otherwise."""
     try:
         with open(paths(work)["runner_pid"]) as f:
-            return int(f.read())
+            pid = int(f.read())
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            command = f.read().split(b"\0")
     except (OSError, ValueError):
         return None
+    if b"serve" in command and os.path.abspath(work).encode() in command:
+        return pid
+    return None
+
+
+def runner_running(pid):
+    return pid is not None and alive(pid) and os.path.exists("/proc/%d/cmdline" % pid)
 
 
 def read(path, default=""):
@@ -443,11 +454,17 @@ def start(args):
     if " " in args.script:
         print("the guest script's path must not hold spaces: " + args.script)
         return 1
+    args.work = os.path.abspath(args.work)
     os.makedirs(args.work, exist_ok=True)
     files = paths(args.work)
     old = runner_pid(args.work)
-    if old and alive(old):
+    if old:
+        # A guest left from a run that was cut short: its QEMU would hold
+        # this run's sockets and results.
         os.kill(old, signal.SIGTERM)
+        end = time.monotonic() + 30
+        while runner_running(old) and time.monotonic() < end:
+            time.sleep(0.1)
     # Nothing of an earlier run may stand for this one's results.
     for name in ("runner_pid", "runner_rc", "accelerator", "summary"):
         if os.path.exists(files[name]):
@@ -500,7 +517,7 @@ def result(args):
     log_path = os.path.join(files["results"], args.suite + ".log")
     rc_path = os.path.join(files["results"], args.suite + ".rc")
     pid = runner_pid(args.work)
-    while not os.path.exists(rc_path) and pid and alive(pid):
+    while not os.path.exists(rc_path) and runner_running(pid):
         time.sleep(0.2)
     rc = read(rc_path, "none").strip()
     log_text = read(log_path)
@@ -534,12 +551,12 @@ def stop(args):
     files = paths(args.work)
     pid = runner_pid(args.work)
     end = time.monotonic() + args.grace
-    while pid and alive(pid) and time.monotonic() < end:
+    while runner_running(pid) and time.monotonic() < end:
         time.sleep(0.2)
-    if pid and alive(pid):
+    if runner_running(pid):
         print("the guest was still running %d s after the last suite; stopped" % args.grace)
         os.kill(pid, signal.SIGTERM)
-        while alive(pid) and time.monotonic() < end + 20:
+        while runner_running(pid) and time.monotonic() < end + 20:
             time.sleep(0.2)
     rc = read(files["runner_rc"], "none").strip()
     runner_log = read(files["runner_log"])
