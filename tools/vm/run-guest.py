@@ -571,6 +571,12 @@ def stop(args):
     elif accel == "tcg":
         summary += ("\nKVM was tried first and did not boot the guest in time (a nested KVM can "
                     "hang a stock kernel); see " + files["runner_log"])
+    # The window suite's figure of the CPU after a pull, beside the lane's.
+    logs = sorted(os.listdir(files["results"])) if os.path.isdir(files["results"]) else []
+    for name in (n for n in logs if n.endswith(".log")):
+        for line in read(os.path.join(files["results"], name)).splitlines():
+            if "CPU in the 5 s" in line:
+                summary += "\n" + re.sub(r"^.*\(\) ", "", line)
     with open(files["summary"], "w") as f:
         f.write(summary + "\n")
     print(summary)
