@@ -17,9 +17,8 @@ if [[ "${1:-}" == --quick ]]; then
   acquisition_seconds=3 startup_runs=5 idle_seconds=10 after_seconds=5 list_runs=1
 fi
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_TESTS=OFF
-cmake --build build/bench -j "$(nproc)" --target bench_acquisition bench_startup bench_idle \
-  bench_port_list
+cmake --preset bench
+cmake --build --preset bench
 
 # The same platform on every machine; a display would add its own costs.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -11,11 +11,12 @@ UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
 # display, a private session bus, the AT-SPI registry and its Python client,
 # and Qt's X11 platform plugin.
 A11Y_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi qt6-qpa-plugins)
-# Icons, desktop and AppStream checks, and the .deb with its found dependencies.
-PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file)
+# Icons, desktop and AppStream checks, and the .deb with its found dependencies
+# and Debian's checks of it.
+PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian)
 # The Windows cross build and its tests under Wine (tools/test-wine.sh).
 WINE_PACKAGES=(wine wine64 g++-mingw-w64-x86-64-posix)
-# The tests on the kernel's serial drivers in a QEMU guest (tools/test-vm.sh):
+# The tests on the kernel's serial drivers in a QEMU guest (ctest -L vm):
 # the emulator, a stock kernel with its modules, and busybox for the guest's
 # initramfs.
 VM_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static kmod python3)

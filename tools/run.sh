@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and starts it: checks for a display, installs the
-# Debian packages the build needs, builds the program in build/run and runs it
-# on the current display (QT_QPA_PLATFORM=offscreen: without any). Afterwards
-# `cmake --install build/run` installs what was built.
+# Debian packages the build needs, builds the program in build/run (the
+# workflow preset run) and runs it on the current display
+# (QT_QPA_PLATFORM=offscreen: without any). Afterwards `cmake --install
+# build/run` installs what was built.
 #
 # The simulated instrument (ranvel-sim) starts with it, offered as a COM name
 # beside the real ports, and ends with it. Arguments go to the simulator
@@ -20,28 +21,19 @@ if [[ -z ${QT_QPA_PLATFORM:-} && -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; 
 fi
 
 source tools/packages.sh
+source tools/lib.sh
 tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}"
 
-with_sim=$([[ "${RANVEL_SIM:-1}" == 0 ]] && echo no || echo yes)
-# Everything the folder installs, the simulator and the icons too.
-targets=(Ranvel ranvel-sim ranvel_icons)
+# The program, the simulator and what the folder installs beside them, in
+# build/run (CMakePresets.json).
+cmake --workflow --preset run
 
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DRANVEL_BUILD_TESTS=OFF
-cmake --build build/run -j "$(nproc)" --target "${targets[@]}"
-
-if [[ $with_sim == yes ]]; then
+if [[ ${RANVEL_SIM:-1} != 0 ]]; then
   # Its parent is this shell, which the program replaces below: it ends
   # when the program does.
   sim_out=$(mktemp)
-  build/run/tools/ranvel-sim --exit-with-parent "$@" >"$sim_out" &
-  sim_pid=$!
-  for _ in $(seq 50); do
-    [[ -s $sim_out ]] || ! kill -0 "$sim_pid" 2>/dev/null && break
-    sleep 0.1
-  done
-  if [[ -s $sim_out ]]; then
-    read -r sim_name sim_device <"$sim_out"
-    echo "Simulated instrument: $sim_name ($sim_device); pick $sim_name in the port list" \
+  if start_simulator "$sim_out" build/run/tools/ranvel-sim --exit-with-parent "$@"; then
+    echo "Simulated instrument: $SIM_NAME ($SIM_DEVICE); pick $SIM_NAME in the port list" \
       "and press «ПУСК»."
   else
     echo "The simulated instrument did not start; the program starts without it." >&2

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in parts: a warnings-as-errors build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# build under Wine, and the tests on the kernel's own serial drivers in a
-# QEMU guest. The Debian packages of all parts are installed first, in
-# one go. It passes only when every part ran and passed; the summary at the
-# end names each part with its outcome.
+# Builds and runs every test, in parts, each a workflow of CMakePresets.json
+# (`cmake --workflow --preset PART` runs one): a warnings-as-errors build
+# with every test, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Windows build under Wine, and the tests on
+# the kernel's own serial drivers in a QEMU guest. The Debian packages of all
+# parts are installed first, in one go. It passes only when every part ran
+# and passed; the summary at the end names each part with its outcome and
+# lists the tests that skipped themselves, with their reasons.
+#
+# On screen: each part's steps, progress of its build and tests, failures in
+# full. Everything else goes to build/logs/PART.log, kept after the run.
 #
 #   RANVEL_SKIP="wine vm" leaves the named parts out on purpose (names
 #                        separated by spaces or commas; the summary says so)
@@ -13,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/packages.sh
 
-# Each part: its name, what it is, and the packages it needs beyond the build's.
+# Each part: its name, what it is, and the build folder its tests ran in.
 parts=(werror sanitize wine vm)
 declare -A about=(
   [werror]="build with warnings as errors, every test"
@@ -21,6 +26,8 @@ declare -A about=(
   [wine]="Windows builds, their tests under Wine"
   [vm]="UART and USB serial drivers, in QEMU"
 )
+declare -A build_dir=([werror]=build/test [sanitize]=build/sanitize [wine]=build/win-cross
+  [vm]=build/test)
 declare -A result=()
 skip=" ${RANVEL_SKIP:-} "
 skip=${skip//,/ }
@@ -38,10 +45,15 @@ runs wine && needed+=("${WINE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}")
 runs vm && needed+=("${VM_PACKAGES[@]}")
 tools/install-deps.sh "${needed[@]}"
 
+logs=build/logs
+mkdir -p "$logs"
+skipped_list=$logs/skipped.txt
+: >"$skipped_list"
+
 summary() {
   local rc=$? part passed=1 skipped=()
   echo
-  echo "== summary"
+  echo "== summary (logs in $logs/)"
   for part in "${parts[@]}"; do
     printf '  %-9s %-42s %s\n' "$part" "${about[$part]}" "${result[$part]:-NOT RUN}"
     case ${result[$part]:-} in
@@ -50,6 +62,10 @@ summary() {
       *) passed=0 ;;
     esac
   done
+  if [[ -s $skipped_list ]]; then
+    echo "  tests that skipped themselves, and why:"
+    sed 's/^/    /' "$skipped_list"
+  fi
   if ((rc != 0 || !passed)); then
     echo "TESTS FAILED"
   elif ((${#skipped[@]})); then
@@ -59,50 +75,76 @@ summary() {
   fi
 }
 trap summary EXIT
-# A part that stops the run is marked before it starts, passed once done.
-part() { result[$1]=FAILED; echo "== $1: ${about[$1]}"; }
-# passed PART CTEST_LOG: a pass that names the tests that skipped themselves
-# (they need root, or check what only Windows does), so none goes unseen.
-passed() {
-  local count
-  count=$(grep -c '(Skipped)$' "$2" || true)
-  result[$1]=passed
-  ((count == 0)) || result[$1]="passed; $count skipped (listed above)"
+
+# What a user needs of a part's output: its steps, the build's and the
+# tests' progress in quarters, and every line that is not routine (errors,
+# failing tests with their output, CTest's verdict). The whole output goes
+# to the log.
+show() {
+  tee "$1" | awk '
+    function quarter(n, m, what,   q) {
+      q = int(4 * n / m)
+      if (q > shown[what]) { shown[what] = q; printf "  %s: %d of %d\n", what, n, m; fflush() }
+    }
+    /^Executing workflow step/ { sub(/^Executing workflow step /, ""); print "  step " $0; fflush(); next }
+    /^\[[0-9]+\/[0-9]+\] / { split(substr($1, 2), a, "/"); quarter(a[1] + 0, a[2] + 0, "build steps"); next }
+    / Test +#[0-9]+: .* (Passed|\*\*\*Skipped) / { split($1, a, "/"); quarter(a[1] + 0, a[2] + 0, "tests"); next }
+    /^-- |^Preset (CMake|environment) variables:|^  [A-Za-z_]+=|^ +Start +[0-9]+: / { next }
+    /^Test project |^Internal ctest changing into directory/ { next }
+    /^ninja: no work to do|^Label Time Summary:|^[a-z]+ += +[0-9.]+ sec\*proc|^Total Test time/ { next }
+    /^The following tests did not run:/ { listing = 1; next }
+    listing && /^\t? *[0-9]+ - .* \(Skipped\)$/ { next }
+    { listing = 0 }
+    /^$/ { next }
+    # CTest pads each result line with dots to the longest test name.
+    / Test +#[0-9]+: / { gsub(/ ?\.\.\.+/, " ...") }
+    { print; fflush() }'
 }
 
-jobs=$(nproc)
+# skipped_tests PART: the tests of the part's last CTest run that skipped
+# themselves, each with the reason it gave, into the summary's list; and, in
+# the VM lane, the rows that hold on one kind of device only.
+skipped_tests() {
+  local log=${build_dir[$1]}/Testing/Temporary/LastTest.log
+  [[ -f $log ]] || return 0
+  awk -v part="$1" '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = ""; next }
+    /: Skipped$/ { getline; if (reason == "") reason = $0; next }
+    /^  skipped: / && part == "vm" { sub(/^  skipped: /, ""); print part ": " name ": " $0; next }
+    /^Skip (regular expression found|return code)|^Test Skipped/ {
+      print part ": " name ": " (reason == "" ? "(no reason given)" : reason)
+    }
+  ' "$log" >>"$skipped_list"
+}
+
+# run_part PART COMMAND...: the part's start, its command with the output
+# shown as above, and its outcome in the summary. A part that stops the run
+# is marked failed before it starts.
+run_part() {
+  local part=$1 started=$SECONDS before
+  shift
+  result[$part]=FAILED
+  echo "== $part: ${about[$part]} (log: $logs/$part.log)"
+  if ! "$@" 2>&1 | show "$logs/$part.log"; then
+    echo "== $part FAILED after $((SECONDS - started)) s; the whole output: $logs/$part.log"
+    exit 1
+  fi
+  before=$(wc -l <"$skipped_list")
+  skipped_tests "$part"
+  result[$part]="passed in $((SECONDS - started)) s"
+  local count=$(($(wc -l <"$skipped_list") - before))
+  ((count == 0)) || result[$part]+="; $count skipped (listed below)"
+}
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
-export CTEST_OUTPUT_ON_FAILURE=1
 
-if runs werror; then
-  part werror
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_WERROR=ON
-  cmake --build build/test -j "$jobs"
-  ctest --test-dir build/test -j "$jobs" | tee build/test/ctest.log
-  passed werror build/test/ctest.log
-fi
-
-if runs sanitize; then
-  part sanitize
-  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRANVEL_WERROR=ON -DRANVEL_SANITIZE=ON
-  cmake --build build/sanitize -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/sanitize -j "$jobs" | tee build/sanitize/ctest.log
-  passed sanitize build/sanitize/ctest.log
-fi
-
-if runs wine; then
-  part wine
-  tools/test-wine.sh
-  passed wine build/win-cross/ctest.log
-fi
-
+runs werror && run_part werror cmake --workflow --preset werror
+runs sanitize && run_part sanitize cmake --workflow --preset sanitize
+# The Windows lane sets up its COM lines in Wine before its tests run.
+runs wine && run_part wine tools/test-wine.sh
 if runs vm; then
-  part vm
-  mkdir -p build/vm
-  tools/test-vm.sh | tee build/vm/lane.log
-  result[vm]=passed
-  # The rows that hold on one kind of device only, which the lane listed.
-  count=$(grep -c '^     skipped: ' build/vm/lane.log || true)
-  ((count == 0)) || result[vm]="passed; $count skipped (listed above)"
+  run_part vm cmake --workflow --preset vm
+  sed 's/^/  /' build/test/tests/vm/guest/summary.txt 2>/dev/null || true
 fi

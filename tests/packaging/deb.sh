@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package into a temporary folder and checks what it holds
-# and what it depends on.
-# Usage: deb.sh BUILD_DIR CONFIG
-#   (env: RANVEL_APP_ID, RANVEL_ICON_SIZES, RANVEL_VERSION, RANVEL_WITH_SIM)
+# Checks what the Debian package holds and what it depends on.
+# Usage: deb.sh DEB_DIR
+#   (env: RANVEL_APP_ID, RANVEL_ICON_SIZES, RANVEL_VERSION, RANVEL_DEB_VERSION,
+#    RANVEL_WITH_SIM)
 set -euo pipefail
-build=$1 config=$2
+out=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-out=$(mktemp -d "$build/deb-test.XXXXXX")
-trap 'rm -rf "$out"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -C "$config" -B "$out" >"$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log" >&2; fail "cpack"; }
 debs=("$out"/ranvel_*.deb)
 ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "expected one ranvel_*.deb, found: ${debs[*]}"
 deb=${debs[0]}
 arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "ranvel_${RANVEL_VERSION}_$arch.deb" ]] || fail "file name $(basename "$deb")"
+[[ $(basename "$deb") == "ranvel_${RANVEL_DEB_VERSION}_$arch.deb" ]] || fail "file name $(basename "$deb")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == ranvel ]] || fail "Package is $(field Package)"
-[[ $(field Version) == "$RANVEL_VERSION" ]] || fail "Version is $(field Version)"
+[[ $(field Version) == "$RANVEL_DEB_VERSION" ]] || fail "Version is $(field Version)"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is $(field Architecture)"
 
 depends=$(field Depends)
@@ -43,7 +39,9 @@ expected=("usr/bin/ranvel" "usr/share/applications/$RANVEL_APP_ID.desktop"
 for size in $RANVEL_ICON_SIZES; do
   expected+=("usr/share/icons/hicolor/${size}x$size/apps/$RANVEL_APP_ID.png")
 done
-((RANVEL_WITH_SIM)) && expected+=("usr/bin/ranvel-sim")
+expected+=("usr/share/man/man1/ranvel.1.gz" "usr/share/doc/ranvel/changelog.Debian.gz"
+  "usr/share/lintian/overrides/ranvel")
+((RANVEL_WITH_SIM)) && expected+=("usr/bin/ranvel-sim" "usr/share/man/man1/ranvel-sim.1.gz")
 for path in "${expected[@]}"; do
   [[ -n $(mode_of "$path") ]] || fail "the package lacks /$path"
 done
@@ -54,9 +52,23 @@ grep -q '^License: Expat' <<<"$copyright" ||
   fail "the copyright file does not name the MIT (Expat) licence"
 [[ $(mode_of usr/bin/ranvel) == -rwxr-xr-x ]] || fail "/usr/bin/ranvel has mode $(mode_of usr/bin/ranvel)"
 
+# The changelog's latest entry is this very package, and the programs carry
+# no symbols: debug information stays in the build.
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb -x "$deb" "$tree"
+gzip -dc "$tree/usr/share/doc/ranvel/changelog.Debian.gz" >"$tree/changelog"
+top=$(dpkg-parsechangelog -l "$tree/changelog" -S Version)
+[[ $top == "$RANVEL_DEB_VERSION" ]] || fail "the changelog's latest entry is $top, not $RANVEL_DEB_VERSION"
+programs=(usr/bin/ranvel)
+((RANVEL_WITH_SIM)) && programs+=(usr/bin/ranvel-sim)
+for program in "${programs[@]}"; do
+  [[ $(file -b "$tree/$program") == *", stripped"* ]] || fail "/$program is not stripped"
+done
+
 # Nothing of the build (static libraries, headers, tests) may ride along.
 extra=$(awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' <<<"$listing" |
-  grep -vxF -f <(printf '%s\n' "${expected[@]}") | grep -v '^usr/share/\(doc\|man\)/' || true)
+  grep -vxF -f <(printf '%s\n' "${expected[@]}") | grep -v '^usr/share/doc/' || true)
 [[ -z $extra ]] || fail "unexpected files in the package: $extra"
 awk '$2 != "root/root" { exit 1 }' <<<"$listing" || fail "files not owned by root"
 echo "package $(basename "$deb") fine"

@@ -1,8 +1,8 @@
 // The test guest's machine as its tests see it: the serial lines that it
 // has (a 16550 UART pair joined as a null modem, a USB serial adapter whose
 // line is joined to a third UART) and the host, which pulls the adapter and
-// plugs it back on request. Only for the programs that tools/test-vm.sh
-// runs inside the guest.
+// plugs it back on request. Only for the programs that the VM lane
+// (tools/vm/) runs inside the guest.
 #pragma once
 
 #include <chrono>

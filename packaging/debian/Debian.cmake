@@ -1,8 +1,11 @@
 # CPack settings of the Debian package; `cmake --build <dir> --target package`
-# writes ranvel_<version>_<arch>.deb into the build directory.
+# writes ranvel_<version>-<release>_<arch>.deb into the build directory.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ranvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The first packaging of this version; changelog.Debian beside this file
+# names the same version at its top.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${RANVEL_DEB_RELEASE})
 set(CPACK_PACKAGE_VENDOR "Ranvel developers")
 set(CPACK_PACKAGE_CONTACT "Ranvel developers <ranvel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-axis microteslameter readout over a serial port")
@@ -25,5 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # plugins; apt installs recommended packages unless told otherwise.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Debug information stays in the build folder; the package carries none.
+set(CPACK_STRIP_FILES ON)
 
 include(CPack)
