@@ -165,6 +165,10 @@ std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folde
   return std::move(steps.back().fd);
 }
 
+bool IsDeviceOfTheUser(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0);
+}
+
 bool IsPlainDeviceName(std::string_view name) {
   return !name.empty() && name.size() <= kLongestDeviceName &&
          std::all_of(name.begin(), name.end(), [](char c) {
