@@ -211,9 +211,10 @@ Port:
                        of a null-modem cable from the program's port), set to
                        9600 baud 8N1 raw; the first line is then "- PATH", as
                        no name is offered. The run ends when the device goes
+                       away (exit 1)
   --name NAME          offer this name (default: the first free of COM200..COM255);
                        a name in use is an error, a link left to a vanished
-                       device is replaced
+                       device or to another user's is replaced
   --runtime-dir DIR    the folder of run-time names (default:
                        $XDG_RUNTIME_DIR/ranvel/dosdevices or /tmp/ranvel-UID/dosdevices)
   --exit-with-parent   end when the process that started the simulator ends
