@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <system_error>
 
@@ -165,7 +166,16 @@ DeviceNamespace::DeviceNamespace(DeviceRoots roots) : roots_(std::move(roots)) {
 
 std::variant<UniqueFd, std::string> DeviceNamespace::OpenNamesFolder() const {
   if (roots_.runtime.empty()) return std::string("no folder of run-time names");
-  return OpenRuntimeFolder({roots_.runtime, roots_.runtimeOwnFrom}, false);
+  bool missing = false;
+  auto opened = OpenRuntimeFolder({roots_.runtime, roots_.runtimeOwnFrom}, false, &missing);
+  const std::string* problem = std::get_if<std::string>(&opened);
+  // A folder that is not there yet is the usual case; one that is refused
+  // would leave the user with no run-time names and no word why.
+  if (problem != nullptr && !missing && *problem != toldProblem_) {
+    toldProblem_ = *problem;
+    std::cerr << "ranvel: " << *problem << std::endl;
+  }
+  return opened;
 }
 
 std::optional<DosDevice> DeviceNamespace::PresentPort(std::string_view name) const {

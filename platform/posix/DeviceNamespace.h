@@ -68,9 +68,12 @@ class DeviceNamespace {
  private:
   // The present port of that name, if there is one.
   std::optional<DosDevice> PresentPort(std::string_view name) const;
+  // The folder of run-time names; a refusal is said on standard error, in
+  // the simulator's words, once for each new reason.
   std::variant<UniqueFd, std::string> OpenNamesFolder() const;
 
   DeviceRoots roots_;
+  mutable std::string toldProblem_;
 };
 
 }  // namespace ranvel::platform

@@ -222,6 +222,30 @@ TEST_F(DeviceNamespaceTest, IgnoresARunTimeFolderThatOthersMayWriteTo) {
   }
 }
 
+// A refused folder leaves the user with no run-time names: the listing
+// says why on standard error, once, in the words the simulator uses; a
+// folder that is not there yet is the usual case and says nothing.
+TEST_F(DeviceNamespaceTest, ARefusedFolderIsSaidOnceAndAMissingOneNotAtAll) {
+  Link("COM200", pty.slavePath);
+  ASSERT_EQ(::chmod(roots.runtime.c_str(), 0770), 0);
+  const std::string simulatorSays =
+      std::get<std::string>(OpenRuntimeFolder({roots.runtime, roots.runtimeOwnFrom}, true));
+  PosixSerial serial(roots);
+  ::testing::internal::CaptureStderr();
+  std::string text(4096, '\0');
+  for (int i = 0; i < 3; ++i)
+    serial.QueryDosDeviceA(nullptr, text.data(), static_cast<DWORD>(text.size()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ranvel: " + simulatorSays + "\n");
+  EXPECT_NE(simulatorSays.find("writable by nobody else"), std::string::npos) << simulatorSays;
+
+  ASSERT_EQ(::chmod(roots.runtime.c_str(), 0700), 0);
+  fs::remove_all(roots.runtime);
+  PosixSerial fresh(roots);
+  ::testing::internal::CaptureStderr();
+  fresh.QueryDosDeviceA(nullptr, text.data(), static_cast<DWORD>(text.size()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 // The way to the folder of names: which set-ups another user could change,
 // so that the names in it are not used. The test's own /tmp is `shared`.
 struct ChainCase {
@@ -338,6 +362,35 @@ TEST_F(DeviceNamespaceTest, XdgRuntimeDirOfAnotherOrWritableByOthersIsIgnored) {
     EXPECT_EQ(runtime.ownFrom, c.used ? xdg : fallback);
   }
   ::chown(xdg.c_str(), ::geteuid(), static_cast<gid_t>(-1));
+
+  // The user's own private folder counts only on a way that nobody else
+  // can change: the whole chain is checked before it is chosen.
+  struct Way {
+    const char* what;
+    fs::path parent;
+    mode_t mode;
+    uid_t owner;
+    bool used;
+  };
+  const Way ways[] = {
+      {"inside a folder of the user's", folder.path() / "mine", 0755, ::geteuid(), true},
+      {"inside a folder writable by all, not sticky", folder.path() / "open", 0777, ::geteuid(),
+       false},
+      {"inside a folder another user owns", folder.path() / "theirs", 0755, kAnotherUser, false},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    if (w.owner != ::geteuid() && ::geteuid() != 0) continue;
+    fs::create_directories(w.parent / "xdg");
+    ASSERT_EQ(::chmod((w.parent / "xdg").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(w.parent.c_str(), w.mode), 0);
+    ASSERT_EQ(::chown(w.parent.c_str(), w.owner, static_cast<gid_t>(-1)), 0);
+    ::setenv("XDG_RUNTIME_DIR", (w.parent / "xdg").c_str(), 1);
+    const RuntimeFolder runtime = DefaultRuntimeFolder();
+    EXPECT_EQ(runtime.path,
+              w.used ? w.parent / "xdg" / "ranvel" / "dosdevices" : fallback / "dosdevices");
+    ::chown(w.parent.c_str(), ::geteuid(), static_cast<gid_t>(-1));
+  }
   if (saved != nullptr)
     ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
   else

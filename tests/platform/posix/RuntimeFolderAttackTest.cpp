@@ -178,6 +178,34 @@ TEST_F(RuntimeFolderAttackTest, TheSimulatorOffersNoNameInAFolderAnotherUserMade
             0);
   EXPECT_FALSE(fs::exists(roots.runtime));
 
+  // The victim's program says why there are no run-time names, in the
+  // simulator's words.
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const DeviceRoots victimRoots = roots;
+  ASSERT_EQ(testing::RunAs(*victim,
+                           [&] {
+                             ::close(said[0]);
+                             ::dup2(said[1], STDERR_FILENO);
+                             PosixSerial serial(victimRoots);
+                             Lists(serial, "COM7");
+                             Lists(serial, "COM7");
+                             const std::string simulator = sim::PrepareRuntimeFolder(folder);
+                             const std::string line = "simulator: " + simulator + "\n";
+                             return ::write(said[1], line.data(), line.size()) > 0 ? 0 : 1;
+                           }),
+            0);
+  ::close(said[1]);
+  std::string text(4096, '\0');
+  text.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(::read(said[0], text.data(), text.size()), 0)));
+  ::close(said[0]);
+  const std::size_t split = text.find("simulator: ");
+  ASSERT_NE(split, std::string::npos) << text;
+  const std::string why = text.substr(split + 11);
+  EXPECT_NE(why.find("must belong to this user"), std::string::npos) << why;
+  EXPECT_EQ(text.substr(0, split), "ranvel: " + why) << "said once, in the same words";
+
   // Its own folder, made by itself, is fine, and no other user can move it.
   fs::remove(own);
   ASSERT_EQ(testing::RunAs(*victim,
@@ -199,8 +227,9 @@ TEST_F(RuntimeFolderAttackTest, TheSimulatorOffersNoNameInAFolderAnotherUserMade
 // and the victim's next simulator takes the name over.
 TEST_F(RuntimeFolderAttackTest, AStaleLinkToAnotherUsersTerminalNeverAnswersForTheName) {
   const RuntimeFolder folder(roots.runtime, own);
-  ASSERT_EQ(testing::RunAs(*victim, [&] { return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1; }),
-            0);
+  ASSERT_EQ(
+      testing::RunAs(*victim, [&] { return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1; }),
+      0);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   swapper = testing::StartAs(*attacker, [&] {
@@ -223,11 +252,10 @@ TEST_F(RuntimeFolderAttackTest, AStaleLinkToAnotherUsersTerminalNeverAnswersForT
   ::close(ready[0]);
   // What the killed simulator left behind.
   const fs::path theirs = device;
-  ASSERT_EQ(testing::RunAs(*victim,
-                           [&] {
-                             return ::symlink(theirs.c_str(), (roots.runtime / "COM70").c_str());
-                           }),
-            0);
+  ASSERT_EQ(
+      testing::RunAs(*victim,
+                     [&] { return ::symlink(theirs.c_str(), (roots.runtime / "COM70").c_str()); }),
+      0);
 
   const DeviceRoots victimRoots = roots;
   enum : int { kListed = 1, kOpened = 2, kResolved = 4 };
