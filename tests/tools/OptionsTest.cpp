@@ -119,9 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NulOnNoise", {"--noise", "--nul"}, "--nul"},
                       BadCase{"CountOnSilence", {"--silence", "--count", "2"}, "--silence"},
                       BadCase{"EmptyDevice", {"--device", ""}, "--device"},
-                      BadCase{"DeviceAndName", {"--device", "/dev/ttyS1", "--name", "COM7"},
+                      BadCase{"DeviceAndName",
+                              {"--device", "/dev/ttyS1", "--name", "COM7"},
                               "--name and --runtime-dir do not apply"},
-                      BadCase{"DeviceAndFolder", {"--device", "/dev/ttyS1", "--runtime-dir", "/x"},
+                      BadCase{"DeviceAndFolder",
+                              {"--device", "/dev/ttyS1", "--runtime-dir", "/x"},
                               "--name and --runtime-dir do not apply"}),
     [](const auto& info) { return info.param.name; });
 
