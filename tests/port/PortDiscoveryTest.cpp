@@ -24,9 +24,13 @@ class RecordingList final : public TextList {
     events.push_back("clear");
     entries.clear();
   }
-  void Append(const std::string& text) override { entries.push_back(text); }
+  void Append(const std::string& text, const std::string& description) override {
+    entries.push_back(text);
+    descriptions.push_back(description);
+  }
 
   std::vector<std::string> entries;
+  std::vector<std::string> descriptions;
   std::vector<std::string> events;
 };
 
@@ -60,11 +64,28 @@ TEST_F(PortDiscoveryTest, ClearsTheErrorJustBeforeTheQueryAndReadsItJustAfter) {
   fake.names = Names({"COM1"});
   ListDosDevices(list, "COM");
   const auto ops = fake.Ops();
-  ASSERT_EQ(ops.size(), 3u);
+  ASSERT_EQ(ops.size(), 4u);
   EXPECT_EQ(ops[0], Op::SetLastError);
   EXPECT_THAT(fake.calls[0].args, ElementsAre(0u));
   EXPECT_EQ(ops[1], Op::QueryDosDeviceA);
   EXPECT_EQ(ops[2], Op::GetLastError);
+  EXPECT_EQ(ops[3], Op::DescribeDosDevice);  // of the one entry, after the listing
+}
+
+// Each entry carries its own description, the empty one too, and names
+// left out are not described.
+TEST_F(PortDiscoveryTest, EachEntryCarriesTheDescriptionOfItsName) {
+  fake.names = Names({"COM3", "LPT1", "COM10", "COM4"});
+  fake.descriptions = {{"COM3", "/dev/ttyS2"},
+                       {"LPT1", "/dev/lp0"},
+                       {"COM4", "/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"}};
+  ListDosDevices(list, "COM");
+  EXPECT_THAT(list.entries, ElementsAre("COM3", "COM10", "COM4"));
+  EXPECT_THAT(list.descriptions,
+              ElementsAre("/dev/ttyS2", "", "/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"));
+  std::vector<std::string> described;
+  for (const auto& c : fake.CallsOf(Op::DescribeDosDevice)) described.push_back(c.text);
+  EXPECT_THAT(described, ElementsAre("COM3", "COM10", "COM4"));
 }
 
 TEST_F(PortDiscoveryTest, NoPortsLeavesTheListEmpty) {

@@ -268,16 +268,12 @@ void PortListTest::entriesCarryDeviceDescriptionsAndKeepTheirNames() {
   const std::string markup =
       "/dev/ttyUSB1 \u2014 <b>FT232R</b> <img src=\"x\"> &amp; <a href=y>z</a>";
   QComboBox list;
-  ui::PortListEntries entries(list, [&](std::string_view name) {
-    if (name == "COM3") return std::string("/dev/ttyUSB0 (FT232R USB UART)");
-    if (name == "COM34") return markup;
-    return std::string();
-  });
+  ui::PortListEntries entries(list);
   entries.BeginUpdate();
   entries.Clear();
-  entries.Append("COM3");
-  entries.Append("COM\xC0");  // a Windows-1251 letter
-  entries.Append("COM34");
+  entries.Append("COM3", "/dev/ttyUSB0 (FT232R USB UART)");
+  entries.Append("COM\xC0", "");  // a Windows-1251 letter
+  entries.Append("COM34", markup);
   entries.EndUpdate();
 
   QCOMPARE(list.currentIndex(), -1);
