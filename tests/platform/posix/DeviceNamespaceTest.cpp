@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -16,11 +17,13 @@
 
 #include "platform/posix/PosixSerial.h"
 #include "tests/platform/posix/PosixTestSupport.h"
+#include "tests/support/EndsWithin.h"
 
 namespace ranvel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -269,6 +272,10 @@ const ChainCase kChains[] = {
      [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 01777); }},
     {"a shared folder writable by all, not sticky", false, false,
      [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 0777); }},
+    {"a shared folder writable by its group, not sticky", false, false,
+     [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 0775); }},
+    {"a shared folder writable by its group, sticky", true, false,
+     [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 01775); }},
     {"a shared folder of another user", false, true,
      [](const fs::path& base, fs::path&, fs::path&) { Give(base / "shared", kAnotherUser); }},
     {"the own part made by another user", false, true,
@@ -297,6 +304,26 @@ const ChainCase kChains[] = {
        runtime = base / "link" / "ranvel-U" / "dosdevices";
        ownFrom = base / "link" / "ranvel-U";
      }},
+    {"a link of the user's with an absolute target on the shared way", true, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "shared", base / "link");
+       runtime = base / "link" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "link" / "ranvel-U";
+     }},
+    {"a chain of links on the shared way, relative then absolute", true, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "shared", base / "far");
+       fs::create_directory_symlink("far", base / "near");
+       runtime = base / "near" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "near" / "ranvel-U";
+     }},
+    {"a loop of links on the shared way", false, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "loop-b", base / "loop-a");
+       fs::create_directory_symlink("loop-a", base / "loop-b");
+       runtime = base / "loop-a" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "loop-a" / "ranvel-U";
+     }},
     {"a link of another user's on the shared way", false, true,
      [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
        fs::create_directory_symlink(base / "shared", base / "link");
@@ -321,9 +348,14 @@ TEST_F(DeviceNamespaceTest, NamesCountOnlyWhereNoOtherUserCanChangeTheWayToThem)
     roots.runtimeOwnFrom = own;
     c.setUp(base.path(), roots.runtime, roots.runtimeOwnFrom);
     const DeviceNamespace names(roots);
-    EXPECT_EQ(names.List().size(), c.listed ? 1u : 0u);
-    EXPECT_EQ(names.Resolve("COM200").has_value(), c.listed);
-    EXPECT_EQ(std::holds_alternative<UniqueFd>(names.Open("COM200")), c.listed);
+    // However the way is spoilt, the walk along it ends.
+    const auto seen = testing::EndsWithin(5s, std::string("the walk with ") + c.what, [&] {
+      return std::array<bool, 3>{names.List().size() == 1, names.Resolve("COM200").has_value(),
+                                 std::holds_alternative<UniqueFd>(names.Open("COM200"))};
+    });
+    EXPECT_EQ(seen[0], c.listed) << "listed";
+    EXPECT_EQ(seen[1], c.listed) << "resolved";
+    EXPECT_EQ(seen[2], c.listed) << "opened";
   }
 }
 
