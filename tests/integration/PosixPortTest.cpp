@@ -26,7 +26,10 @@ class Entries final : public TextList {
  public:
   void BeginUpdate() override {}
   void EndUpdate() override {}
-  void Clear() override { names.clear(); }
+  void Clear() override {
+    names.clear();
+    descriptions.clear();
+  }
   void Append(const std::string& text, const std::string& description) override {
     names.push_back(text);
     descriptions.push_back(description);

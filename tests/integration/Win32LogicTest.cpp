@@ -102,7 +102,10 @@ class NameList final : public TextList {
  public:
   void BeginUpdate() override { ++updates; }
   void EndUpdate() override { --updates; }
-  void Clear() override { names.clear(); }
+  void Clear() override {
+    names.clear();
+    descriptions.clear();
+  }
   void Append(const std::string& text, const std::string& description) override {
     names.push_back(text);
     descriptions.push_back(description);
