@@ -61,6 +61,12 @@ const std::vector<ValueOption>& ValueOptions() {
          o.runtimeDir = std::filesystem::path(std::string(v));
          return std::nullopt;
        }},
+      {"--input-log",
+       [](Options& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty()) return "--input-log wants the path of a file";
+         o.inputLog = std::filesystem::path(std::string(v));
+         return std::nullopt;
+       }},
       {"--device",
        [](Options& o, std::string_view v) -> std::optional<std::string> {
          if (v.empty()) return "--device wants the path of a serial device";
@@ -245,6 +251,8 @@ How it sends:
 
 Checks:
   --fail-on-input      exit with 3 when anything was written to the instrument
+  --input-log PATH     append each byte written to the instrument to PATH as it
+                       comes in (PATH is made afresh, readable by the user only)
   --print-start        a second line of output: "start NS", when the first period
                        begins on the monotonic clock (CLOCK_MONOTONIC, nanoseconds),
                        so that a reader can tell when each byte arrived
