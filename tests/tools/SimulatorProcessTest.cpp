@@ -249,6 +249,26 @@ TEST_F(SimulatorOnADevice, SendsFramesAt9600_8N1RawAndGivesTheLineBackAsItWas) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// Another process can tell at once what reached the instrument.
+TEST_F(SimulatorOnADevice, TheInputLogHoldsWhatReachedTheInstrumentWhileItRuns) {
+  const fs::path log = root / "input";
+  SimProcess sim(kProgram, {"--device", path.string(), "--silence", "--input-log", log.string()});
+  ASSERT_TRUE(sim.started()) << sim.error();
+  ASSERT_EQ(::write(master.get(), "he\0llo\xFF", 7), 7);
+  std::string logged;
+  for (const auto until = Clock::now() + 5s; Clock::now() < until && logged.size() < 7;) {
+    std::this_thread::sleep_for(20ms);
+    std::ifstream in(log, std::ios::binary);
+    logged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(logged, std::string("he\0llo\xFF", 7));
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(sim.bytesReceived(), 7u);
+}
+
 TEST_F(SimulatorOnADevice, EndsWhenTheDeviceGoesAway) {
   SimProcess sim(kProgram, {"--device", path.string()});
   ASSERT_TRUE(sim.started()) << sim.error();
