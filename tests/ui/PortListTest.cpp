@@ -106,6 +106,14 @@ void PortListTest::dropDownRebuildsListAndShowsNoEntry() {
   w->SetDevices({"CON", "COMX", "COM7", "CO", "com8"});
   OpenList();
   QCOMPARE(Entries(List()), (QStringList{"COMX", "COM7"}));
+
+  // Each entry's tool tip is the description discovery handed with it.
+  Press(List(), Qt::Key_Escape);
+  w->fake.descriptions = {{"COMX", "/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"}};
+  OpenList();
+  QCOMPARE(ToolTipShown(List(), 0),
+           QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"));
+  QVERIFY(!List().itemData(1, Qt::ToolTipRole).isValid());
 }
 
 void PortListTest::dismissingListKeepsPickAndDevice() {
