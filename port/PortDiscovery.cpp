@@ -85,7 +85,7 @@ void ListDosDevices(TextList& list, std::string_view prefix) {
   UpdateBracket bracket(list);
   list.Clear();
   while (!entry.empty()) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) list.Append(entry);
+    if (entry.compare(0, prefix.size(), prefix) == 0) list.Append(entry, DescribeDosDevice(entry));
     NextEntry(buffer, aStartPos, entry);
   }
 }

@@ -8,14 +8,18 @@
 
 namespace ranvel {
 
-// The list that discovery fills (the port drop-down's entries).
+// The list that discovery fills (the port drop-down's entries). Each entry
+// is a device name as the system gave it (single-byte Windows-1251 text),
+// with what the system says the name stands for beside it: UTF-8 text to
+// show the operator (a tool tip, say), never part of the name, and empty
+// when the system says nothing.
 class TextList {
  public:
   virtual ~TextList() = default;
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
   virtual void Clear() = 0;
-  virtual void Append(const std::string& text) = 0;
+  virtual void Append(const std::string& text, const std::string& description) = 0;
 };
 
 // Raised when the system cannot give its device names; the message is
@@ -26,7 +30,8 @@ class DiscoveryError : public std::runtime_error {
 };
 
 // Replaces the entries of `list` with the device names that begin with
-// `prefix` (compared with case). Throws DiscoveryError when the query fails;
+// `prefix` (compared with case), each with its description from the same
+// listing. Throws DiscoveryError when the query fails;
 // the list is then left as it was.
 void ListDosDevices(TextList& list, std::string_view prefix);
 

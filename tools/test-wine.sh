@@ -21,8 +21,11 @@ build=$root/build/win-cross
 lines_build=$root/build/wine-lines
 frames_port=COM37
 silent_port=COM38
+bytes_port=COM39
 # What the frames line sends; the Win32 tests expect it (kLineFrame).
 frame='Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 \r\n'
+# Every byte value once, in order, for the contract's row on unchanged bytes.
+every_byte=$(printf '\\x%02x' $(seq 0 255))
 
 echo "== build: the simulator for the test lines"
 cmake -S . -B "$lines_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_BUILD_UI=OFF \
@@ -61,11 +64,13 @@ start_line() {
   shift
   "$sim" --runtime-dir "$lines" --name "$name" --exit-with-parent "$@" >"$lines.$name.log" 2>&1
 }
-start_line frames --rate 10 --whole --text "$frame" &
+start_line frames --rate 10 --whole --text "$frame" --input-log "$lines.frames.input" &
 line_pids+=($!)
 start_line silent --silence &
 line_pids+=($!)
-for name in frames silent; do
+start_line bytes --rate 4 --whole --text "$every_byte" &
+line_pids+=($!)
+for name in frames silent bytes; do
   for _ in $(seq 100); do
     [[ -L "$lines/$name" ]] && break
     sleep 0.1
@@ -90,12 +95,13 @@ fi
 ports='HKLM\Software\Wine\Ports'
 wine reg add "$ports" /v "$frames_port" /d "$lines/frames" /f >/dev/null
 wine reg add "$ports" /v "$silent_port" /d "$lines/silent" /f >/dev/null
+wine reg add "$ports" /v "$bytes_port" /d "$lines/bytes" /f >/dev/null
 wineserver -k
 wineserver -w
 # One server for the whole run: each test would otherwise start its own.
 wineserver -p
 wine cmd /c exit
-for port in "$frames_port" "$silent_port"; do
+for port in "$frames_port" "$silent_port" "$bytes_port"; do
   link=$WINEPREFIX/dosdevices/${port,,}
   if [[ ! -L "$link" ]]; then
     echo "Wine did not map $port to the test line ($link is missing)" >&2
@@ -105,6 +111,8 @@ done
 
 export RANVEL_TEST_FRAMES_PORT=$frames_port
 export RANVEL_TEST_SILENT_PORT=$silent_port
+export RANVEL_TEST_BYTES_PORT=$bytes_port
+export RANVEL_TEST_FRAMES_INPUT=Z:$lines.frames.input
 ctest --test-dir "$build" -j "$jobs" --output-on-failure | tee "$build/ctest.log"
 if grep -q '(Skipped)$' "$build/ctest.log"; then
   echo "(Tests listed as Skipped check what Wine does otherwise than Windows; they run on Windows.)"

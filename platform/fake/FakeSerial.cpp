@@ -68,6 +68,10 @@ bool FakeSerial::Scripted(Op op) {
 
 bool FakeSerial::IsOpen(HANDLE h) const { return open_.count(h) != 0; }
 
+namespace {
+constexpr DWORD kLargestQueue = 16u * 1024 * 1024;
+}  // namespace
+
 bool FakeSerial::Known(HANDLE h) {
   if (IsOpen(h)) return true;
   lastError_ = ERROR_INVALID_HANDLE;
@@ -129,7 +133,14 @@ BOOL FakeSerial::SetCommState(HANDLE file, DCB* dcb) {
 BOOL FakeSerial::SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) {
   calls.push_back({Op::SetupComm, file, {}, {inQueue, outQueue}, {}, {}});
   if (Scripted(Op::SetupComm)) return FALSE;
-  return Known(file) ? TRUE : FALSE;
+  if (!Known(file)) return FALSE;
+  // As the POSIX backend: a queue of nothing, or past anything a driver
+  // offers, is refused.
+  if (inQueue == 0 || outQueue == 0 || inQueue > kLargestQueue || outQueue > kLargestQueue) {
+    lastError_ = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL FakeSerial::GetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
@@ -144,6 +155,13 @@ BOOL FakeSerial::SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) {
   calls.push_back({Op::SetCommTimeouts, file, {}, {}, {}, *timeouts});
   if (Scripted(Op::SetCommTimeouts)) return FALSE;
   if (!Known(file)) return FALSE;
+  // Wait for ever for the first byte, then return at once: refused.
+  if (timeouts->ReadIntervalTimeout == MAXDWORD &&
+      timeouts->ReadTotalTimeoutMultiplier == MAXDWORD &&
+      timeouts->ReadTotalTimeoutConstant == MAXDWORD) {
+    lastError_ = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
   driverTimeouts = *timeouts;
   return TRUE;
 }
@@ -152,6 +170,10 @@ BOOL FakeSerial::PurgeComm(HANDLE file, DWORD flags) {
   calls.push_back({Op::PurgeComm, file, {}, {flags}, {}, {}});
   if (Scripted(Op::PurgeComm)) return FALSE;
   if (!Known(file)) return FALSE;
+  if ((flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) != 0) {
+    lastError_ = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
   if ((flags & PURGE_RXCLEAR) != 0) received_.clear();
   return TRUE;
 }

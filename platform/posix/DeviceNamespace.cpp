@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <system_error>
 
@@ -132,14 +133,15 @@ int FixedNumber(std::string_view name) {
 }
 
 // The device that the link `name` in the open folder `folder` leads to,
-// when it is a link and leads to a character device. The check is made on
-// a descriptor of the device itself (O_PATH: the device is not opened).
+// when it is a link and leads to a character device of the user's or root's.
+// The check is made on a descriptor of the device itself (O_PATH: the device
+// is not opened).
 std::optional<fs::path> LinkedDevice(int folder, const char* name) {
   struct stat st {};
   if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
     return std::nullopt;
   const UniqueFd device(::openat(folder, name, O_PATH | O_CLOEXEC));
-  if (!device.valid() || ::fstat(device.get(), &st) != 0 || !S_ISCHR(st.st_mode))
+  if (!device.valid() || ::fstat(device.get(), &st) != 0 || !IsDeviceOfTheUser(st))
     return std::nullopt;
   // Where the device is, as the system found it.
   char where[PATH_MAX];
@@ -164,7 +166,16 @@ DeviceNamespace::DeviceNamespace(DeviceRoots roots) : roots_(std::move(roots)) {
 
 std::variant<UniqueFd, std::string> DeviceNamespace::OpenNamesFolder() const {
   if (roots_.runtime.empty()) return std::string("no folder of run-time names");
-  return OpenRuntimeFolder({roots_.runtime, roots_.runtimeOwnFrom}, false);
+  bool missing = false;
+  auto opened = OpenRuntimeFolder({roots_.runtime, roots_.runtimeOwnFrom}, false, &missing);
+  const std::string* problem = std::get_if<std::string>(&opened);
+  // A folder that is not there yet is the usual case; one that is refused
+  // would leave the user with no run-time names and no word why.
+  if (problem != nullptr && !missing && *problem != toldProblem_) {
+    toldProblem_ = *problem;
+    std::cerr << "ranvel: " << *problem << std::endl;
+  }
+  return opened;
 }
 
 std::optional<DosDevice> DeviceNamespace::PresentPort(std::string_view name) const {
@@ -239,6 +250,10 @@ std::variant<UniqueFd, DWORD> DeviceNamespace::Open(std::string_view name) const
   // from; what the link leads to is checked again on the opened device.
   UniqueFd device(::openat(fd->get(), link.c_str(), kFlags));
   if (!device.valid()) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
+  // The link may have been pointed elsewhere, or its terminal handed to
+  // someone else, since it was looked at.
+  struct stat st {};
+  if (::fstat(device.get(), &st) != 0 || !IsDeviceOfTheUser(st)) return ERROR_FILE_NOT_FOUND;
   return device;
 }
 

@@ -8,8 +8,9 @@
 // present when sysfs knows it (ttyS placeholders on the platform bus left
 // out) and its device node exists; nothing is opened to find out.
 //
-// Run-time names are plain names whose link leads to a character device, in
-// a folder that counts (see RuntimeNames.h). A run-time name that a present
+// Run-time names are plain names whose link leads to a character device of
+// the user's or root's, in a folder that counts (see RuntimeNames.h),
+// checked when listed and again on the opened device. A run-time name that a present
 // port already has is ignored: the port keeps its number. The folder is
 // listed, its links read and their devices opened through its descriptor.
 #pragma once
@@ -67,9 +68,12 @@ class DeviceNamespace {
  private:
   // The present port of that name, if there is one.
   std::optional<DosDevice> PresentPort(std::string_view name) const;
+  // The folder of run-time names; a refusal is said on standard error, in
+  // the simulator's words, once for each new reason.
   std::variant<UniqueFd, std::string> OpenNamesFolder() const;
 
   DeviceRoots roots_;
+  mutable std::string toldProblem_;
 };
 
 }  // namespace ranvel::platform

@@ -54,7 +54,7 @@ struct Step {
 // Goes one folder down from `steps.back()` to `name`, making it first when
 // `create`; `own` says which rule it must pass. The problem, or empty.
 std::string Descend(std::vector<Step>& steps, const std::string& name, bool own, bool create,
-                    int flags) {
+                    int flags, bool& missing) {
   const int parent = steps.back().fd.get();
   const fs::path shown = steps.back().shown / name;
   const int openFlags = flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -65,6 +65,7 @@ std::string Descend(std::vector<Step>& steps, const std::string& name, bool own,
   }
   if (!next.valid()) {
     if (errno == ELOOP || errno == ENOTDIR) return shown.string() + " is not a folder";
+    missing = errno == ENOENT;
     return Failed(shown);
   }
   struct stat st {};
@@ -83,7 +84,7 @@ void PushFront(std::deque<std::string>& pending, const fs::path& path) {
 
 // Walks the shared part of the way, `path` from the root, following links
 // that root or the user made. The problem, or empty.
-std::string WalkShared(std::vector<Step>& steps, const fs::path& path, bool create) {
+std::string WalkShared(std::vector<Step>& steps, const fs::path& path, bool create, bool& missing) {
   std::deque<std::string> pending;
   PushFront(pending, path);
   int links = 0;
@@ -111,29 +112,17 @@ std::string WalkShared(std::vector<Step>& steps, const fs::path& path, bool crea
       PushFront(pending, target);
       continue;
     }
-    if (std::string problem = Descend(steps, name, false, create, O_PATH); !problem.empty())
+    if (std::string problem = Descend(steps, name, false, create, O_PATH, missing);
+        !problem.empty())
       return problem;
   }
   return {};
 }
 
-}  // namespace
-
-RuntimeFolder DefaultRuntimeFolder() {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg != nullptr && xdg[0] == '/') {
-    // Only a folder of the user's own: else the names would be where others
-    // could change them, so XDG_RUNTIME_DIR is ignored.
-    const UniqueFd fd(::open(xdg, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && OwnFolderProblem(xdg, st).empty())
-      return {fs::path(xdg) / "ranvel" / "dosdevices", xdg};
-  }
-  const fs::path own = fs::path("/tmp") / ("ranvel-" + std::to_string(::getuid()));
-  return {own / "dosdevices", own};
-}
-
-std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folder, bool create) {
+// Opens the way to `folder`; `missing` tells whether a refusal is only that
+// a folder on it does not exist.
+std::variant<UniqueFd, std::string> OpenWay(const RuntimeFolder& folder, bool create,
+                                            bool& missing) {
   std::error_code ec;
   const fs::path path = fs::absolute(folder.path, ec).lexically_normal();
   if (ec) return folder.path.string() + ": " + ec.message();
@@ -150,7 +139,7 @@ std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folde
   struct stat st {};
   if (::fstat(steps.back().fd.get(), &st) != 0) return Failed("/");
   if (std::string problem = SharedFolderProblem("/", st); !problem.empty()) return problem;
-  if (std::string problem = WalkShared(steps, own.parent_path(), create); !problem.empty())
+  if (std::string problem = WalkShared(steps, own.parent_path(), create, missing); !problem.empty())
     return problem;
 
   // The own part: no links, each folder the user's.
@@ -159,10 +148,41 @@ std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folde
     if (part != ".") parts.push_back(part.string());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const int flags = i + 1 == parts.size() ? O_RDONLY : O_PATH;
-    if (std::string problem = Descend(steps, parts[i], true, create, flags); !problem.empty())
+    if (std::string problem = Descend(steps, parts[i], true, create, flags, missing);
+        !problem.empty())
       return problem;
   }
   return std::move(steps.back().fd);
+}
+
+}  // namespace
+
+RuntimeFolder DefaultRuntimeFolder() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg != nullptr && xdg[0] == '/') {
+    // Only a folder of the user's own, on a way that no other user can
+    // change: else the names would be where others could change them, so
+    // XDG_RUNTIME_DIR is ignored.
+    fs::path dir = fs::path(xdg).lexically_normal();
+    if (!dir.has_filename()) dir = dir.parent_path();  // a trailing slash
+    bool missing = false;
+    if (std::holds_alternative<UniqueFd>(OpenWay({dir, dir}, false, missing)))
+      return {dir / "ranvel" / "dosdevices", dir};
+  }
+  const fs::path own = fs::path("/tmp") / ("ranvel-" + std::to_string(::getuid()));
+  return {own / "dosdevices", own};
+}
+
+std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folder, bool create,
+                                                      bool* missing) {
+  bool absent = false;
+  auto opened = OpenWay(folder, create, absent);
+  if (missing != nullptr) *missing = absent && std::holds_alternative<std::string>(opened);
+  return opened;
+}
+
+bool IsDeviceOfTheUser(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0);
 }
 
 bool IsPlainDeviceName(std::string_view name) {

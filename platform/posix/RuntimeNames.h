@@ -12,7 +12,14 @@
 // /tmp is. The way is walked by descriptors and each folder checked on the
 // descriptor that then leads on, so nothing checked can be swapped before
 // it is used.
+//
+// A link that counts still names a device for the user only when the device
+// is the user's own (a pseudo-terminal that the user opened) or root's (a
+// system serial device): a link may outlive its simulator, and the kernel
+// hands the pseudo-terminal it leads to out again, to whoever asks next.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -39,13 +46,21 @@ struct RuntimeFolder {
 
 // The per-user folder of run-time names: $XDG_RUNTIME_DIR/ranvel/dosdevices
 // when XDG_RUNTIME_DIR is set and is a folder of the user's that nobody else
-// may write to; else /tmp/ranvel-UID/dosdevices.
+// may write to, on a way that passes the rules above; else
+// /tmp/ranvel-UID/dosdevices.
 RuntimeFolder DefaultRuntimeFolder();
 
 // Opens `folder` for reading along its way from the root, checked as above;
 // with `create`, the folders missing on the way are made (mode 0700). Gives
-// the descriptor, or why the names in the folder do not count.
-std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folder, bool create);
+// the descriptor, or why the names in the folder do not count; `missing`,
+// when given, tells whether that is only that a folder on the way does not
+// exist (yet), which needs no word to the user.
+std::variant<UniqueFd, std::string> OpenRuntimeFolder(const RuntimeFolder& folder, bool create,
+                                                      bool* missing = nullptr);
+
+// Whether the device of `st` may answer for a run-time name of this user:
+// a character device of the user's or root's.
+bool IsDeviceOfTheUser(const struct stat& st);
 
 // Whether `name` can be a device name: ASCII letters and digits, 1 to 16.
 bool IsPlainDeviceName(std::string_view name);

@@ -130,6 +130,15 @@ HANDLE Refuse(::DWORD error) {
   return FromSystem(reinterpret_cast<::HANDLE>(std::intptr_t{-1}));
 }
 
+// The same for a call that gives a BOOL.
+BOOL RefuseCall(::DWORD error) {
+  ::SetLastError(error);
+  return FALSE;
+}
+
+// The largest queue that SetupComm takes, as on POSIX.
+constexpr DWORD kLargestQueue = 16u * 1024 * 1024;
+
 class Win32Serial final : public SerialBackend {
  public:
   HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
@@ -157,7 +166,13 @@ class Win32Serial final : public SerialBackend {
     return ::SetCommState(ToSystem(file), &s);
   }
 
+  // Queues of nothing or past any driver's, flags that name no queue, and
+  // time-outs that would wait for ever for the first byte are refused here,
+  // whatever the driver would say: drivers differ on them (Wine's takes all
+  // three), and every backend answers them alike.
   BOOL SetupComm(HANDLE file, DWORD inQueue, DWORD outQueue) override {
+    if (inQueue == 0 || outQueue == 0 || inQueue > kLargestQueue || outQueue > kLargestQueue)
+      return RefuseCall(ERROR_INVALID_PARAMETER);
     return ::SetupComm(ToSystem(file), inQueue, outQueue);
   }
 
@@ -169,11 +184,19 @@ class Win32Serial final : public SerialBackend {
   }
 
   BOOL SetCommTimeouts(HANDLE file, COMMTIMEOUTS* timeouts) override {
+    if (timeouts != nullptr && timeouts->ReadIntervalTimeout == MAXDWORD &&
+        timeouts->ReadTotalTimeoutMultiplier == MAXDWORD &&
+        timeouts->ReadTotalTimeoutConstant == MAXDWORD)
+      return RefuseCall(ERROR_INVALID_PARAMETER);
     ::COMMTIMEOUTS s = ToSystem(*timeouts);
     return ::SetCommTimeouts(ToSystem(file), &s);
   }
 
-  BOOL PurgeComm(HANDLE file, DWORD flags) override { return ::PurgeComm(ToSystem(file), flags); }
+  BOOL PurgeComm(HANDLE file, DWORD flags) override {
+    if ((flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR)) != 0)
+      return RefuseCall(ERROR_INVALID_PARAMETER);
+    return ::PurgeComm(ToSystem(file), flags);
+  }
 
   // A read that cannot be bounded fails with 0 bytes and the error of the
   // time-out call that failed, instead of waiting perhaps for ever.

@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"StartAfterCarriageReturnThenQuiet", {"--\r" + kWhole}, kWhole, {64, 20}},
         PollCase{
             "FirstOfTwoStarts", {"x\r\nBx: 1 \r\nBx: 2 \r\n"}, "Bx: 1 \r\nBx: 2 \r\n", {64, 48}},
+        // Filling is one read: once the frame held has its line end, a
+        // later transmission's bytes are not taken.
+        PollCase{"FilledFrameWithItsLineEndReadsNoFurther",
+                 {"x\r\nBx: 1 \r\n", "Bx: 2", " \r\n"},
+                 "Bx: 1 \r\nBx: 2",
+                 {64, 56}},
         PollCase{"StartThenCutFrameReadsOnTwice",
                  {"3.07 \r\nBx: 1", "2.34 By: -5", ".678 Bz: +0.005 B:  13.07 \r\n"},
                  kWhole,

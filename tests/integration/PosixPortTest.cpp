@@ -26,9 +26,16 @@ class Entries final : public TextList {
  public:
   void BeginUpdate() override {}
   void EndUpdate() override {}
-  void Clear() override { names.clear(); }
-  void Append(const std::string& text) override { names.push_back(text); }
+  void Clear() override {
+    names.clear();
+    descriptions.clear();
+  }
+  void Append(const std::string& text, const std::string& description) override {
+    names.push_back(text);
+    descriptions.push_back(description);
+  }
   std::vector<std::string> names;
+  std::vector<std::string> descriptions;
 };
 
 class PosixPortTest : public ::testing::Test {
@@ -56,6 +63,8 @@ TEST_F(PosixPortTest, ARunTimeNameIsListedAndOpensReady) {
   Entries list;
   ListDosDevices(list, "COM");
   EXPECT_THAT(list.names, ElementsAre("COM200"));
+  // What the name stands for comes with it, from the same listing.
+  EXPECT_THAT(list.descriptions, ElementsAre(fs::canonical(pty.slavePath).string()));
 
   PortName = "COM200";
   OpenPort();

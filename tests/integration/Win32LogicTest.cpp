@@ -102,10 +102,17 @@ class NameList final : public TextList {
  public:
   void BeginUpdate() override { ++updates; }
   void EndUpdate() override { --updates; }
-  void Clear() override { names.clear(); }
-  void Append(const std::string& text) override { names.push_back(text); }
+  void Clear() override {
+    names.clear();
+    descriptions.clear();
+  }
+  void Append(const std::string& text, const std::string& description) override {
+    names.push_back(text);
+    descriptions.push_back(description);
+  }
 
   std::vector<std::string> names{"stale"};
+  std::vector<std::string> descriptions{"stale"};
   int updates = 0;
 };
 
@@ -114,6 +121,10 @@ TEST_F(Win32LogicTest, DiscoveryOffersTheLines) {
   ListDosDevices(list, "COM");
   EXPECT_THAT(list.names, IsSupersetOf({framesLine, silentLine}));
   EXPECT_THAT(list.names, Each(StartsWith("COM")));
+  ASSERT_EQ(list.descriptions.size(), list.names.size());
+  // Each name comes with the system's own target for it.
+  for (std::size_t i = 0; i < list.names.size(); ++i)
+    EXPECT_FALSE(list.descriptions[i].empty()) << list.names[i];
   EXPECT_EQ(list.updates, 0);
 }
 

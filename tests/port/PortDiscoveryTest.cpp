@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/EndsWithin.h"
 #include "tests/support/LogicFixture.h"
 #include "text/Cp1251.h"
 
@@ -24,9 +25,13 @@ class RecordingList final : public TextList {
     events.push_back("clear");
     entries.clear();
   }
-  void Append(const std::string& text) override { entries.push_back(text); }
+  void Append(const std::string& text, const std::string& description) override {
+    entries.push_back(text);
+    descriptions.push_back(description);
+  }
 
   std::vector<std::string> entries;
+  std::vector<std::string> descriptions;
   std::vector<std::string> events;
 };
 
@@ -40,6 +45,13 @@ class PortDiscoveryTest : public testing::LogicFixture {
  protected:
   RecordingList list;
 
+  // Discovery's loops (the queries, the message's trimming, the entries)
+  // must end: one that does not fails here within seconds.
+  void List() {
+    using namespace std::chrono_literals;
+    testing::EndsWithin(5s, "port discovery", [&] { ListDosDevices(list, "COM"); });
+  }
+
   std::vector<platform::DWORD> QuerySizes() const {
     std::vector<platform::DWORD> sizes;
     for (const auto& c : fake.CallsOf(Op::QueryDosDeviceA)) sizes.push_back(c.args[0]);
@@ -50,7 +62,7 @@ class PortDiscoveryTest : public testing::LogicFixture {
 TEST_F(PortDiscoveryTest, KeepsTheSystemsOrderAndMatchesThePrefixWithCase) {
   fake.names = Names({"COM10", "LPT1", "COM3", "com1", "COMX", "AUX", "COM3", "xCOM4", "COM"});
   list.entries = {"stale"};
-  ListDosDevices(list, "COM");
+  List();
   EXPECT_THAT(list.entries, ElementsAre("COM10", "COM3", "COMX", "COM3", "COM"));
   EXPECT_THAT(list.events, ElementsAre("begin", "clear", "end"));
   EXPECT_THAT(QuerySizes(), ElementsAre(5120u));
@@ -58,25 +70,42 @@ TEST_F(PortDiscoveryTest, KeepsTheSystemsOrderAndMatchesThePrefixWithCase) {
 
 TEST_F(PortDiscoveryTest, ClearsTheErrorJustBeforeTheQueryAndReadsItJustAfter) {
   fake.names = Names({"COM1"});
-  ListDosDevices(list, "COM");
+  List();
   const auto ops = fake.Ops();
-  ASSERT_EQ(ops.size(), 3u);
+  ASSERT_EQ(ops.size(), 4u);
   EXPECT_EQ(ops[0], Op::SetLastError);
   EXPECT_THAT(fake.calls[0].args, ElementsAre(0u));
   EXPECT_EQ(ops[1], Op::QueryDosDeviceA);
   EXPECT_EQ(ops[2], Op::GetLastError);
+  EXPECT_EQ(ops[3], Op::DescribeDosDevice);  // of the one entry, after the listing
+}
+
+// Each entry carries its own description, the empty one too, and names
+// left out are not described.
+TEST_F(PortDiscoveryTest, EachEntryCarriesTheDescriptionOfItsName) {
+  fake.names = Names({"COM3", "LPT1", "COM10", "COM4"});
+  fake.descriptions = {{"COM3", "/dev/ttyS2"},
+                       {"LPT1", "/dev/lp0"},
+                       {"COM4", "/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"}};
+  List();
+  EXPECT_THAT(list.entries, ElementsAre("COM3", "COM10", "COM4"));
+  EXPECT_THAT(list.descriptions,
+              ElementsAre("/dev/ttyS2", "", "/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"));
+  std::vector<std::string> described;
+  for (const auto& c : fake.CallsOf(Op::DescribeDosDevice)) described.push_back(c.text);
+  EXPECT_THAT(described, ElementsAre("COM3", "COM10", "COM4"));
 }
 
 TEST_F(PortDiscoveryTest, NoPortsLeavesTheListEmpty) {
   fake.names = Names({"LPT1", "NUL"});
   list.entries = {"COM1"};
-  ListDosDevices(list, "COM");
+  List();
   EXPECT_THAT(list.entries, IsEmpty());
 }
 
 TEST_F(PortDiscoveryTest, EmptySystem) {
   fake.names = std::string(1, '\0');
-  ListDosDevices(list, "COM");
+  List();
   EXPECT_THAT(list.entries, IsEmpty());
   EXPECT_THAT(list.events, ElementsAre("begin", "clear", "end"));
 }
@@ -87,7 +116,7 @@ TEST_F(PortDiscoveryTest, GrowsByKibibyteWhileTheBufferIsTooSmall) {
   for (int i = 0; names.size() < 7990; ++i) names += "COM" + std::to_string(i) + '\0';
   names += '\0';
   fake.names = names;
-  ListDosDevices(list, "COM");
+  List();
   EXPECT_THAT(QuerySizes(), ElementsAre(5120u, 6144u, 7168u, 8192u));
   EXPECT_EQ(list.entries.front(), "COM0");
   EXPECT_EQ(list.entries.size(),
@@ -99,7 +128,7 @@ TEST_F(PortDiscoveryTest, ErrorCarriesTheTrimmedSystemMessageAndLeavesTheList) {
   fake.messages[platform::ERROR_ACCESS_DENIED] = "Access is denied. \r\n\t..";
   list.entries = {"COM1", "COM2"};
   try {
-    ListDosDevices(list, "COM");
+    List();
     FAIL() << "no error raised";
   } catch (const DiscoveryError& e) {
     EXPECT_STREQ(e.what(), "Access is denied");
@@ -118,7 +147,7 @@ TEST_F(PortDiscoveryTest, ErrorWithoutSystemTextHasAnEmptyMessage) {
   EXPECT_THROW(
       {
         try {
-          ListDosDevices(list, "COM");
+          List();
         } catch (const DiscoveryError& e) {
           EXPECT_STREQ(e.what(), "");
           throw;
@@ -130,14 +159,14 @@ TEST_F(PortDiscoveryTest, ErrorWithoutSystemTextHasAnEmptyMessage) {
 TEST_F(PortDiscoveryTest, ErrorEvenWhenSomethingWasStored) {
   fake.QueueQuery({6, platform::ERROR_GEN_FAILURE, Names({"COM1"})});
   fake.messages[platform::ERROR_GEN_FAILURE] = "failure";
-  EXPECT_THROW(ListDosDevices(list, "COM"), DiscoveryError);
+  EXPECT_THROW(List(), DiscoveryError);
   EXPECT_THAT(list.events, IsEmpty());
 }
 
 TEST_F(PortDiscoveryTest, FailureWithErrorZeroEndsWithAPlainMessage) {
   fake.QueueQuery({0, 0, {}});
   try {
-    ListDosDevices(list, "COM");
+    List();
     FAIL() << "no error raised";
   } catch (const DiscoveryError& e) {
     EXPECT_EQ(text::Cp1251ToUtf8(e.what()), "Не удалось получить список устройств");
@@ -147,7 +176,7 @@ TEST_F(PortDiscoveryTest, FailureWithErrorZeroEndsWithAPlainMessage) {
 
 TEST_F(PortDiscoveryTest, GrowthIsBounded) {
   for (int i = 0; i < 5000; ++i) fake.QueueQuery({0, platform::ERROR_INSUFFICIENT_BUFFER, {}});
-  EXPECT_THROW(ListDosDevices(list, "COM"), DiscoveryError);
+  EXPECT_THROW(List(), DiscoveryError);
   EXPECT_LE(QuerySizes().back(), 4u * 1024 * 1024);
 }
 
@@ -173,7 +202,7 @@ TEST_P(NamedSizeTest, GrowsToTheNamedSizeWithinTheBound) {
   fake.names = Names({"COM7"});
   if (c.tooLarge) {
     try {
-      ListDosDevices(list, "COM");
+      List();
       FAIL() << "no error raised";
     } catch (const DiscoveryError& e) {
       EXPECT_EQ(text::Cp1251ToUtf8(e.what()),
@@ -181,7 +210,7 @@ TEST_P(NamedSizeTest, GrowsToTheNamedSizeWithinTheBound) {
     }
     EXPECT_THAT(list.events, IsEmpty());
   } else {
-    ListDosDevices(list, "COM");
+    List();
     EXPECT_THAT(list.entries, ElementsAre("COM7"));
   }
   EXPECT_EQ(QuerySizes(), c.sizes);
@@ -204,10 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortDiscoveryTest, OnlyTheCountedCharactersAreSplit) {
   // The system stored more than it counted: the rest is not looked at.
   fake.QueueQuery({6, 0, std::string("COM1\0\0COM2\0\0", 12)});
-  ListDosDevices(list, "COM");
+  List();
   EXPECT_THAT(list.entries, ElementsAre("COM1"));
   fake.QueueQuery({4, 0, std::string("COM1\0\0", 6)});  // no NUL within the count
-  ListDosDevices(list, "COM");
+  List();
   EXPECT_THAT(list.entries, IsEmpty());
 }
 

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/SerialBackend.h"
+#include "tests/support/EndsWithin.h"
 #include "tests/support/SerialCalls.h"
 
 namespace ranvel::testing {
@@ -26,6 +28,11 @@ namespace ranvel::testing {
 // One backend with the devices that the contract works on.
 class SerialLine {
  public:
+  // Why a line cannot do something.
+  struct Why {
+    std::string text;
+  };
+
   virtual ~SerialLine() = default;
 
   // Why the devices cannot be had here (the suite skips then); nothing when
@@ -54,6 +61,15 @@ class SerialLine {
   // Whether the value of a closed handle may soon stand for another object
   // (Windows reuses handle values), so that it cannot serve as an unknown one.
   virtual bool reusesHandleValues() const { return false; }
+
+  // A device on which every byte value, 0 to 255 in order, comes in when
+  // ArriveEveryByte() is called: once when exact(), else over and over.
+  virtual std::string EveryByteLine() { return Talking(); }
+  virtual void ArriveEveryByte() = 0;
+  // What has reached the instrument's end of Talking() from the program's
+  // side since the line was made, waiting a moment for what is on its way;
+  // or says why this line cannot tell.
+  virtual std::variant<std::string, Why> ReachedTheInstrument() = 0;
 
   // A device that Unplug() takes away, ready to be opened.
   virtual std::string Doomed() = 0;
@@ -137,6 +153,18 @@ inline constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR
 inline constexpr auto kAtOnceBound = 400ms;
 // Ends reads that wait for their time-out, on a loaded machine too.
 inline constexpr auto kLoadedBound = 3000ms;
+
+// A read that must end: one that never does fails the test within seconds.
+inline ReadResult BoundedRead(SerialBackend& serial, HANDLE h, DWORD size) {
+  return EndsWithin(kLoadedBound + 2000ms, "a read on a silent line",
+                    [&] { return ReadFrom(serial, h, size); });
+}
+
+inline std::string EveryByte() {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  return all;
+}
 
 }  // namespace contract
 
@@ -313,7 +341,7 @@ TYPED_TEST_P(SerialContract, ASilentReadEndsAfterItsTotalTimeoutWithNothing) {
   HeldDevice held(this->serial(), this->line.Quiet());
   ASSERT_TRUE(held.open());
   this->SetTimeouts(held.get(), kInstrumentTimeouts);
-  const ReadResult r = ReadFrom(this->serial(), held.get(), 64);
+  const ReadResult r = BoundedRead(this->serial(), held.get(), 64);
   EXPECT_NE(r.ok, FALSE) << r.error;
   EXPECT_EQ(r.bytes, "");
   if (this->line.realTime()) {
@@ -327,7 +355,7 @@ TYPED_TEST_P(SerialContract, ASilentReadWithIntervalMaxdwordAndNoTotalsReturnsAt
   HeldDevice held(this->serial(), this->line.Quiet());
   ASSERT_TRUE(held.open());
   this->SetTimeouts(held.get(), kAtOnce);
-  const ReadResult r = ReadFrom(this->serial(), held.get(), 64);
+  const ReadResult r = BoundedRead(this->serial(), held.get(), 64);
   EXPECT_NE(r.ok, FALSE) << r.error;
   EXPECT_EQ(r.bytes, "");
   EXPECT_LT(r.elapsed, kAtOnceBound);
@@ -345,7 +373,7 @@ TYPED_TEST_P(SerialContract, NoSilentReadOutlastsTheWaitLimitWhateverTheTimeouts
                  << t.ReadIntervalTimeout << "," << t.ReadTotalTimeoutMultiplier << ","
                  << t.ReadTotalTimeoutConstant);
     this->SetTimeouts(held.get(), t);
-    const ReadResult r = ReadFrom(this->serial(), held.get(), 64);
+    const ReadResult r = BoundedRead(this->serial(), held.get(), 64);
     EXPECT_NE(r.ok, FALSE) << r.error;
     EXPECT_EQ(r.bytes, "");
     EXPECT_LT(r.elapsed, kLoadedBound);
@@ -403,18 +431,99 @@ TYPED_TEST_P(SerialContract, TheListingOfAllNamesHoldsTheDevicesAndFitsTheBuffer
   EXPECT_EQ(this->serial().GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(SerialContract, OpensByNameWithAHandleThatIsNeitherNoneNorInvalid,
-                            RefusesASecondOpenWhileHeldAndOpensAgainAfterClose,
-                            RefusesWritingOverlappedAndUnknownNames,
-                            EveryCallOnAnUnknownHandleFailsWithInvalidHandle,
-                            ReadingThroughTheInvalidHandleValueDeliversNothing,
-                            AReadWithoutACountOrOverlappedIsRefused,
-                            TheInstrumentsLineSettingsQueuesAndTimeoutsAreSetAndReadBack,
-                            AReadDeliversWhatHasComeIn, APurgeDiscardsWhatHadComeIn,
-                            ASilentReadEndsAfterItsTotalTimeoutWithNothing,
-                            ASilentReadWithIntervalMaxdwordAndNoTotalsReturnsAtOnce,
-                            NoSilentReadOutlastsTheWaitLimitWhateverTheTimeouts,
-                            ReadsFailAtOnceWithNothingOnceTheDeviceHasGone,
-                            TheListingOfAllNamesHoldsTheDevicesAndFitsTheBufferOrFails);
+// Windows refuses these three; a backend that took them would let the
+// logic's tests pass on calls that fail where the program runs.
+TYPED_TEST_P(SerialContract, RefusesAnEmptyQueueAnUnknownPurgeAndTimeoutsThatWaitForEver) {
+  using namespace contract;
+  SerialBackend& serial = this->serial();
+  HeldDevice held(serial, this->line.Quiet());
+  ASSERT_TRUE(held.open());
+  COMMTIMEOUTS before;
+  ASSERT_NE(serial.GetCommTimeouts(held.get(), &before), FALSE);
+
+  serial.SetLastError(0);
+  EXPECT_EQ(serial.SetupComm(held.get(), 0, 64), FALSE) << "no input queue";
+  EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
+  serial.SetLastError(0);
+  EXPECT_EQ(serial.PurgeComm(held.get(), PURGE_RXCLEAR | 0x10), FALSE) << "an unknown flag";
+  EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
+  COMMTIMEOUTS never{MAXDWORD, MAXDWORD, MAXDWORD, 0, 0};
+  serial.SetLastError(0);
+  EXPECT_EQ(serial.SetCommTimeouts(held.get(), &never), FALSE) << "all three MAXDWORD";
+  EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
+  COMMTIMEOUTS after;
+  ASSERT_NE(serial.GetCommTimeouts(held.get(), &after), FALSE);
+  EXPECT_EQ(after, before) << "refused time-outs must leave the handle's own";
+}
+
+TYPED_TEST_P(SerialContract, EveryByteValueArrivesUnchanged) {
+  using namespace contract;
+  const std::string all = EveryByte();
+  HeldDevice held(this->serial(), this->line.EveryByteLine());
+  ASSERT_TRUE(held.open());
+  this->SetTimeouts(held.get(), kInstrumentTimeouts);
+  this->line.ArriveEveryByte();
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until &&
+         (this->line.exact() ? got.size() < all.size() : got.find(all) == std::string::npos)) {
+    const ReadResult r = BoundedRead(this->serial(), held.get(), 256);
+    ASSERT_NE(r.ok, FALSE) << r.error;
+    got += r.bytes;
+  }
+  if (this->line.exact()) {
+    EXPECT_EQ(got, all);
+  } else {
+    EXPECT_NE(got.find(all), std::string::npos)
+        << "the 256 byte values never came in unchanged and in order; " << got.size()
+        << " bytes came";
+  }
+}
+
+// Settings, queues, time-outs, purges and reads as the program makes them:
+// none of them may put a byte on the line (an echo, a flow-control byte).
+TYPED_TEST_P(SerialContract, AWholeSessionNeverSendsAByteToTheInstrument) {
+  using namespace contract;
+  SerialBackend& serial = this->serial();
+  const auto before = this->line.ReachedTheInstrument();
+  if (const auto* why = std::get_if<SerialLine::Why>(&before)) GTEST_SKIP() << why->text;
+  {
+    HeldDevice held(serial, this->line.Talking());
+    ASSERT_TRUE(held.open());
+    DCB dcb;
+    ASSERT_NE(serial.GetCommState(held.get(), &dcb), FALSE);
+    dcb.BaudRate = 9600;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.EvtChar = 0x0D;
+    serial.SetCommState(held.get(), &dcb);
+    serial.SetupComm(held.get(), 64, 64);
+    this->SetTimeouts(held.get(), kInstrumentTimeouts);
+    this->line.Arrive();
+    serial.PurgeComm(held.get(), kPurgeAll);
+    this->line.Arrive();
+    BoundedRead(serial, held.get(), 64);
+    BoundedRead(serial, held.get(), 64);
+  }
+  const auto after = this->line.ReachedTheInstrument();
+  ASSERT_TRUE(std::holds_alternative<std::string>(after));
+  EXPECT_EQ(std::get<std::string>(after).size(), std::get<std::string>(before).size())
+      << "the instrument received something";
+}
+
+REGISTER_TYPED_TEST_SUITE_P(
+    SerialContract, OpensByNameWithAHandleThatIsNeitherNoneNorInvalid,
+    RefusesASecondOpenWhileHeldAndOpensAgainAfterClose, RefusesWritingOverlappedAndUnknownNames,
+    EveryCallOnAnUnknownHandleFailsWithInvalidHandle,
+    ReadingThroughTheInvalidHandleValueDeliversNothing, AReadWithoutACountOrOverlappedIsRefused,
+    TheInstrumentsLineSettingsQueuesAndTimeoutsAreSetAndReadBack, AReadDeliversWhatHasComeIn,
+    APurgeDiscardsWhatHadComeIn, ASilentReadEndsAfterItsTotalTimeoutWithNothing,
+    ASilentReadWithIntervalMaxdwordAndNoTotalsReturnsAtOnce,
+    NoSilentReadOutlastsTheWaitLimitWhateverTheTimeouts,
+    ReadsFailAtOnceWithNothingOnceTheDeviceHasGone,
+    TheListingOfAllNamesHoldsTheDevicesAndFitsTheBufferOrFails,
+    RefusesAnEmptyQueueAnUnknownPurgeAndTimeoutsThatWaitForEver, EveryByteValueArrivesUnchanged,
+    AWholeSessionNeverSendsAByteToTheInstrument);
 
 }  // namespace ranvel::testing

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "tools/sim/EscapedText.h"
 
@@ -117,9 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"NulOnNoise", {"--noise", "--nul"}, "--nul"},
                       BadCase{"CountOnSilence", {"--silence", "--count", "2"}, "--silence"},
                       BadCase{"EmptyDevice", {"--device", ""}, "--device"},
-                      BadCase{"DeviceAndName", {"--device", "/dev/ttyS1", "--name", "COM7"},
+                      BadCase{"DeviceAndName",
+                              {"--device", "/dev/ttyS1", "--name", "COM7"},
                               "--name and --runtime-dir do not apply"},
-                      BadCase{"DeviceAndFolder", {"--device", "/dev/ttyS1", "--runtime-dir", "/x"},
+                      BadCase{"DeviceAndFolder",
+                              {"--device", "/dev/ttyS1", "--runtime-dir", "/x"},
                               "--name and --runtime-dir do not apply"}),
     [](const auto& info) { return info.param.name; });
 
@@ -129,6 +133,31 @@ TEST(Unescape, ReadsEachEscapeAndRefusesUnfinishedOnes) {
   EXPECT_EQ(Unescape("plain"), std::optional<std::string>("plain"));
   for (const char* bad : {R"(\)", R"(ab\)", R"(\x)", R"(\x4)", R"(\xg0)", R"(\q)"})
     EXPECT_FALSE(Unescape(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace ranvel::sim
+
+namespace ranvel::sim {
+namespace {
+
+// Each option's text runs over the indented lines below it; its last line
+// must not break off in mid-sentence.
+TEST(UsageText, NoOptionsTextBreaksOff) {
+  static const std::regex kCutOff(R"((^| )(the|a|an|to|when|goes|of|and|or|with|is|as)$)");
+  std::istringstream usage(UsageText());
+  std::string line, option, last;
+  std::vector<std::string> unfinished;
+  while (std::getline(usage, line)) {
+    const bool starts = line.rfind("  -", 0) == 0;
+    if ((starts || line.empty()) && !option.empty()) {
+      if (std::regex_search(last, kCutOff)) unfinished.push_back(option);
+      option.clear();
+    }
+    if (starts) option = line.substr(0, line.find("  ", 2));
+    last = line;
+  }
+  EXPECT_EQ(unfinished, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "platform/posix/DeviceNamespace.h"
 #include "platform/posix/UniqueFd.h"
 #include "tests/support/TempFolder.h"
+#include "tools/sim/DeviceLine.h"
 #include "tools/sim/SimProcess.h"
 
 namespace ranvel::sim {
@@ -246,6 +249,26 @@ TEST_F(SimulatorOnADevice, SendsFramesAt9600_8N1RawAndGivesTheLineBackAsItWas) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// Another process can tell at once what reached the instrument.
+TEST_F(SimulatorOnADevice, TheInputLogHoldsWhatReachedTheInstrumentWhileItRuns) {
+  const fs::path log = root / "input";
+  SimProcess sim(kProgram, {"--device", path.string(), "--silence", "--input-log", log.string()});
+  ASSERT_TRUE(sim.started()) << sim.error();
+  ASSERT_EQ(::write(master.get(), "he\0llo\xFF", 7), 7);
+  std::string logged;
+  for (const auto until = Clock::now() + 5s; Clock::now() < until && logged.size() < 7;) {
+    std::this_thread::sleep_for(20ms);
+    std::ifstream in(log, std::ios::binary);
+    logged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(logged, std::string("he\0llo\xFF", 7));
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(sim.bytesReceived(), 7u);
+}
+
 TEST_F(SimulatorOnADevice, EndsWhenTheDeviceGoesAway) {
   SimProcess sim(kProgram, {"--device", path.string()});
   ASSERT_TRUE(sim.started()) << sim.error();
@@ -275,6 +298,42 @@ TEST_F(SimulatorOnADevice, RefusesWhatIsNotAFreeSerialDevice) {
     EXPECT_EQ(sim.WaitExit(10s), 1) << c.device;
     EXPECT_NE(sim.errorOutput().find(c.says), std::string::npos) << sim.errorOutput();
   }
+}
+
+// The program holds its line exclusively, so another user's open fails
+// already; that is "busy" too, not the system's raw text. Root passes the
+// exclusive hold, so as root the open is tried as another user.
+TEST_F(SimulatorOnADevice, ALineHeldExclusivelyIsBusy) {
+  ASSERT_EQ(::ioctl(slave.get(), TIOCEXCL), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const auto said = [&] {
+    auto opened = DeviceLine::Open(path);
+    const std::string* error = std::get_if<std::string>(&opened);
+    return error != nullptr ? *error : std::string("opened");
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(said(), path.string() + " is busy: another program holds it");
+    return;
+  }
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    const std::string text = said();
+    ::_exit(::write(pipeFds[1], text.data(), text.size()) > 0 ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  std::string text(512, '\0');
+  const ssize_t length = ::read(pipeFds[0], text.data(), text.size());
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not try as user 65534";
+  text.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+  EXPECT_EQ(text, path.string() + " is busy: another program holds it");
 }
 
 TEST_F(SimulatorProcess, WrongOptionExitsWithTwo) {

@@ -2,6 +2,9 @@
 // the test guest: a 16550 UART (COM2, the instrument on the UART joined to
 // it) and a USB serial adapter (COM33, the instrument on the UART joined to
 // its line), which the host pulls for the row that needs it.
+#include <poll.h>
+#include <unistd.h>
+
 #include <optional>
 
 #include "platform/posix/PosixSerial.h"
@@ -14,7 +17,9 @@
 class DriverLine : public ranvel::testing::SerialLine {
  public:
   DriverLine(const ranvel::testing::GuestLine& line, std::string quiet)
-      : line_(line), quiet_(std::move(quiet)), serial_(ranvel::testing::GuestRoots()),
+      : line_(line),
+        quiet_(std::move(quiet)),
+        serial_(ranvel::testing::GuestRoots()),
         far_(line.farEnd) {}
 
   std::optional<std::string> Unavailable() override {
@@ -35,6 +40,22 @@ class DriverLine : public ranvel::testing::SerialLine {
     EXPECT_TRUE(ranvel::testing::WaitForQueued(line_.device, static_cast<int>(bytes.size())));
     return bytes;
   }
+  void ArriveEveryByte() override {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_TRUE(far_.Send(all));
+    EXPECT_TRUE(ranvel::testing::WaitForQueued(line_.device, static_cast<int>(all.size())));
+  }
+  std::variant<std::string, Why> ReachedTheInstrument() override {
+    pollfd p{far_.fd(), POLLIN, 0};
+    char buffer[256];
+    while (::poll(&p, 1, 500) > 0 && (p.revents & POLLIN) != 0) {
+      const ssize_t n = ::read(far_.fd(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      reached_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return reached_;
+  }
   std::string Doomed() override { return line_.name; }
 
  protected:
@@ -44,6 +65,7 @@ class DriverLine : public ranvel::testing::SerialLine {
   std::string quiet_;
   ranvel::platform::PosixSerial serial_;
   ranvel::testing::FarEnd far_;
+  std::string reached_;
 };
 
 class UartLine final : public DriverLine {

@@ -15,6 +15,10 @@ std::string Failed(const std::filesystem::path& path, const char* what) {
   return path.string() + ": " + what + ": " + std::strerror(errno);
 }
 
+std::string Busy(const std::filesystem::path& path) {
+  return path.string() + " is busy: another program holds it";
+}
+
 constexpr tcflag_t kFormat = CSIZE | PARENB | CSTOPB | CRTSCTS;
 
 }  // namespace
@@ -32,6 +36,9 @@ void SetInstrumentLine(termios& t) {
 
 std::variant<DeviceLine, std::string> DeviceLine::Open(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  // A line that a program holds exclusively (TIOCEXCL) refuses the open
+  // itself.
+  if (!fd.valid() && errno == EBUSY) return Busy(path);
   if (!fd.valid()) return Failed(path, "open");
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Failed(path, "fstat");
@@ -39,7 +46,7 @@ std::variant<DeviceLine, std::string> DeviceLine::Open(const std::filesystem::pa
   termios saved{};
   if (::tcgetattr(fd.get(), &saved) != 0) return path.string() + " is not a serial device";
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return path.string() + " is busy: another program holds it";
+    if (errno == EWOULDBLOCK) return Busy(path);
     return Failed(path, "flock");
   }
 

@@ -61,6 +61,12 @@ const std::vector<ValueOption>& ValueOptions() {
          o.runtimeDir = std::filesystem::path(std::string(v));
          return std::nullopt;
        }},
+      {"--input-log",
+       [](Options& o, std::string_view v) -> std::optional<std::string> {
+         if (v.empty()) return "--input-log wants the path of a file";
+         o.inputLog = std::filesystem::path(std::string(v));
+         return std::nullopt;
+       }},
       {"--device",
        [](Options& o, std::string_view v) -> std::optional<std::string> {
          if (v.empty()) return "--device wants the path of a serial device";
@@ -211,9 +217,10 @@ Port:
                        of a null-modem cable from the program's port), set to
                        9600 baud 8N1 raw; the first line is then "- PATH", as
                        no name is offered. The run ends when the device goes
+                       away (exit 1)
   --name NAME          offer this name (default: the first free of COM200..COM255);
                        a name in use is an error, a link left to a vanished
-                       device is replaced
+                       device or to another user's is replaced
   --runtime-dir DIR    the folder of run-time names (default:
                        $XDG_RUNTIME_DIR/ranvel/dosdevices or /tmp/ranvel-UID/dosdevices)
   --exit-with-parent   end when the process that started the simulator ends
@@ -244,6 +251,8 @@ How it sends:
 
 Checks:
   --fail-on-input      exit with 3 when anything was written to the instrument
+  --input-log PATH     append each byte written to the instrument to PATH as it
+                       comes in (PATH is made afresh, readable by the user only)
   --print-start        a second line of output: "start NS", when the first period
                        begins on the monotonic clock (CLOCK_MONOTONIC, nanoseconds),
                        so that a reader can tell when each byte arrived

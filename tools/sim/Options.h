@@ -45,6 +45,9 @@ struct Options {
   std::optional<std::uint64_t> count;
   bool failOnInput = false;
   bool exitWithParent = false;
+  // Where each byte written to the instrument is appended as it comes in;
+  // empty: nowhere.
+  std::filesystem::path inputLog;
   bool printStart = false;
   bool help = false;
 };

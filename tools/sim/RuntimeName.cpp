@@ -17,11 +17,13 @@ namespace {
 
 enum class Outcome { kClaimed, kInUse, kFailed };
 
-// A link in `folder` that leads nowhere any more.
+// A link in `folder` that leads nowhere any more, or to a device that no
+// longer answers for the user's names.
 bool IsStaleLink(int folder, const char* name) {
   struct stat st {};
   if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return false;
-  return ::fstatat(folder, name, &st, 0) != 0 && errno == ENOENT;
+  if (::fstatat(folder, name, &st, 0) != 0) return errno == ENOENT;
+  return S_ISCHR(st.st_mode) && !platform::IsDeviceOfTheUser(st);
 }
 
 Outcome TryClaim(int folder, const std::string& name, const fs::path& device, const fs::path& shown,

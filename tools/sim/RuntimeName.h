@@ -3,8 +3,10 @@
 // use, so no one else's link is overwritten) and removed when this goes.
 //
 // A name whose link leads nowhere any more (a simulator that was killed,
-// its pseudo-terminal gone) is stale and taken over; a name whose link
-// leads to a device, or that is not a link, is in use.
+// its pseudo-terminal gone), or to a device that is another user's (the
+// kernel handed that pseudo-terminal out again), is stale and taken over; a
+// name whose link leads to a device of the user's or root's, or that is not
+// a link, is in use.
 #pragma once
 
 #include <filesystem>

@@ -18,14 +18,19 @@ timespec Until(Clock::time_point deadline) {
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-// Everything that waits on the line: the program's writes to the device.
-std::uint64_t DrainInput(int line) {
+// Everything that waits on the line: the program's writes to the device,
+// copied to `log` when there is one.
+std::uint64_t DrainInput(int line, int log) {
   std::uint64_t total = 0;
   char buffer[256];
   for (;;) {
     const ssize_t n = ::read(line, buffer, sizeof buffer);
     if (n > 0) {
       total += static_cast<std::uint64_t>(n);
+      // A log that cannot be written loses only the copy; the count stays.
+      if (log >= 0) {
+        [[maybe_unused]] const ssize_t copied = ::write(log, buffer, std::size_t(n));
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -73,7 +78,7 @@ RunResult Run(int line, Transmissions& transmissions, const RunPlan& plan, int s
     const int ready = ::ppoll(fds, 2, wake ? &timeout : nullptr, nullptr);
     if (ready < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) break;
-    if (fds[1].revents & POLLIN) result.bytesReceived += DrainInput(line);
+    if (fds[1].revents & POLLIN) result.bytesReceived += DrainInput(line, plan.inputLog);
     if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       if (plan.endOnHangup) {
         result.lineLost = true;
@@ -102,7 +107,7 @@ RunResult Run(int line, Transmissions& transmissions, const RunPlan& plan, int s
     result.bytesDropped += due.size() - sent;
   }
   // Whatever came in at the last moment counts too.
-  if (!result.lineLost) result.bytesReceived += DrainInput(line);
+  if (!result.lineLost) result.bytesReceived += DrainInput(line, plan.inputLog);
   return result;
 }
 

@@ -28,6 +28,8 @@ struct RunPlan {
   bool endOnHangup = false;
   // Transmissions arrive whole, not at line speed.
   bool whole = false;
+  // Where the bytes written to the instrument go as they come in; -1: nowhere.
+  int inputLog = -1;
 };
 
 // Runs until done, writing to and reading from `line` (non-blocking); the

@@ -1,12 +1,15 @@
 // ranvel-sim: the magnetometer on a pseudo-terminal or on a real serial
 // line, for trying the program and for its tests without an instrument. See
 // UsageText() in Options.cpp.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -97,6 +100,13 @@ int Main(const std::vector<std::string_view>& args) {
     if (::getppid() != parent) return kExitOk;
   }
 
+  UniqueFd inputLog;
+  if (!options.inputLog.empty()) {
+    inputLog = UniqueFd(::open(options.inputLog.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600));
+    if (!inputLog.valid()) return Fail(options.inputLog.string() + ": " + std::strerror(errno));
+  }
+
   const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
   Transmissions transmissions(options, seed, std::move(lines));
   RunResult result;
@@ -105,10 +115,10 @@ int Main(const std::vector<std::string_view>& args) {
     if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
     const DeviceLine& line = std::get<DeviceLine>(opened);
     const Clock::time_point start = Announce("-", line.path(), options);
-    result =
-        Run(line.fd(), transmissions,
-            RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/true, options.whole},
-            stop.get());
+    result = Run(line.fd(), transmissions,
+                 RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/true,
+                         options.whole, inputLog.get()},
+                 stop.get());
   } else {
     auto opened = PseudoTerminal::Open();
     if (auto* error = std::get_if<std::string>(&opened)) return Fail(*error);
@@ -124,10 +134,10 @@ int Main(const std::vector<std::string_view>& args) {
     RuntimeName& name = std::get<RuntimeName>(claimed);
 
     const Clock::time_point start = Announce(name.name(), terminal.slavePath(), options);
-    result =
-        Run(terminal.master(), transmissions,
-            RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/false, options.whole},
-            stop.get());
+    result = Run(terminal.master(), transmissions,
+                 RunPlan{start, options.rate, options.vanishAfter, /*endOnHangup=*/false,
+                         options.whole, inputLog.get()},
+                 stop.get());
     terminal.Close();
     // An unplugged device takes its name with it.
     name.Remove();

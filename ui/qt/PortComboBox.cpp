@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/SerialApi.h"
 #include "ui/qt/Form.h"
 
 namespace ranvel::ui {
@@ -174,12 +173,7 @@ int TypeAhead::Type(const QString& letters, const QStringList& entries) {
   return -1;
 }
 
-PortListEntries::PortListEntries(QComboBox& list)
-    : PortListEntries(list,
-                      [](std::string_view name) { return platform::DescribeDosDevice(name); }) {}
-
-PortListEntries::PortListEntries(QComboBox& list, Describe describe)
-    : list_(list), describe_(std::move(describe)) {}
+PortListEntries::PortListEntries(QComboBox& list) : list_(list) {}
 
 void PortListEntries::BeginUpdate() { list_.setUpdatesEnabled(false); }
 
@@ -187,12 +181,11 @@ void PortListEntries::EndUpdate() { list_.setUpdatesEnabled(true); }
 
 void PortListEntries::Clear() { list_.clear(); }
 
-void PortListEntries::Append(const std::string& text) {
+void PortListEntries::Append(const std::string& text, const std::string& description) {
   // Adding to an empty list would show the new entry.
   const int shown = list_.currentIndex();
   list_.addItem(FromCp1251(text), QByteArray::fromStdString(text));
   const int index = list_.count() - 1;
-  const std::string description = describe_(text);
   // USB product and maker strings come from the device: shown as they are,
   // never read as markup (a tool tip takes text that looks like it so).
   if (!description.empty())

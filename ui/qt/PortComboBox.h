@@ -92,28 +92,23 @@ class PortComboBox final : public QComboBox {
 };
 
 // The entries of the port drop-down as the list that port discovery fills.
-// Each entry shows its name and keeps it unchanged; its tool tip says what
-// device the name stands for. Filling the list never shows an entry: the
+// Each entry shows its name and keeps it unchanged; its tool tip is the
+// description that came with it. Filling the list never shows an entry: the
 // list shows none until the operator picks one.
 class PortListEntries final : public TextList {
  public:
-  // What a device name stands for (UTF-8), empty when unknown.
-  using Describe = std::function<std::string(std::string_view name)>;
-
   explicit PortListEntries(QComboBox& list);
-  PortListEntries(QComboBox& list, Describe describe);
 
   void BeginUpdate() override;
   void EndUpdate() override;
   void Clear() override;
-  void Append(const std::string& text) override;
+  void Append(const std::string& text, const std::string& description) override;
 
   // The Windows-1251 name of entry `index`, as it was appended.
   static std::string NameOf(const QComboBox& list, int index);
 
  private:
   QComboBox& list_;
-  Describe describe_;
 };
 
 }  // namespace ranvel::ui

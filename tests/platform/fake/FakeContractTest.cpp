@@ -18,6 +18,13 @@ class FakeLine final : public ranvel::testing::SerialLine {
     fake.Receive(bytes);
     return bytes;
   }
+  void ArriveEveryByte() override {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    fake.Receive(all);
+  }
+  // The fake has no way to the instrument at all.
+  std::variant<std::string, Why> ReachedTheInstrument() override { return std::string(); }
   bool realTime() const override { return false; }
   std::string Doomed() override { return "COM4"; }
   std::optional<std::string> Unplug() override {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -16,11 +17,13 @@
 
 #include "platform/posix/PosixSerial.h"
 #include "tests/platform/posix/PosixTestSupport.h"
+#include "tests/support/EndsWithin.h"
 
 namespace ranvel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -222,6 +225,30 @@ TEST_F(DeviceNamespaceTest, IgnoresARunTimeFolderThatOthersMayWriteTo) {
   }
 }
 
+// A refused folder leaves the user with no run-time names: the listing
+// says why on standard error, once, in the words the simulator uses; a
+// folder that is not there yet is the usual case and says nothing.
+TEST_F(DeviceNamespaceTest, ARefusedFolderIsSaidOnceAndAMissingOneNotAtAll) {
+  Link("COM200", pty.slavePath);
+  ASSERT_EQ(::chmod(roots.runtime.c_str(), 0770), 0);
+  const std::string simulatorSays =
+      std::get<std::string>(OpenRuntimeFolder({roots.runtime, roots.runtimeOwnFrom}, true));
+  PosixSerial serial(roots);
+  ::testing::internal::CaptureStderr();
+  std::string text(4096, '\0');
+  for (int i = 0; i < 3; ++i)
+    serial.QueryDosDeviceA(nullptr, text.data(), static_cast<DWORD>(text.size()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ranvel: " + simulatorSays + "\n");
+  EXPECT_NE(simulatorSays.find("writable by nobody else"), std::string::npos) << simulatorSays;
+
+  ASSERT_EQ(::chmod(roots.runtime.c_str(), 0700), 0);
+  fs::remove_all(roots.runtime);
+  PosixSerial fresh(roots);
+  ::testing::internal::CaptureStderr();
+  fresh.QueryDosDeviceA(nullptr, text.data(), static_cast<DWORD>(text.size()));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 // The way to the folder of names: which set-ups another user could change,
 // so that the names in it are not used. The test's own /tmp is `shared`.
 struct ChainCase {
@@ -245,6 +272,10 @@ const ChainCase kChains[] = {
      [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 01777); }},
     {"a shared folder writable by all, not sticky", false, false,
      [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 0777); }},
+    {"a shared folder writable by its group, not sticky", false, false,
+     [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 0775); }},
+    {"a shared folder writable by its group, sticky", true, false,
+     [](const fs::path& base, fs::path&, fs::path&) { ::chmod((base / "shared").c_str(), 01775); }},
     {"a shared folder of another user", false, true,
      [](const fs::path& base, fs::path&, fs::path&) { Give(base / "shared", kAnotherUser); }},
     {"the own part made by another user", false, true,
@@ -273,6 +304,26 @@ const ChainCase kChains[] = {
        runtime = base / "link" / "ranvel-U" / "dosdevices";
        ownFrom = base / "link" / "ranvel-U";
      }},
+    {"a link of the user's with an absolute target on the shared way", true, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "shared", base / "link");
+       runtime = base / "link" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "link" / "ranvel-U";
+     }},
+    {"a chain of links on the shared way, relative then absolute", true, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "shared", base / "far");
+       fs::create_directory_symlink("far", base / "near");
+       runtime = base / "near" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "near" / "ranvel-U";
+     }},
+    {"a loop of links on the shared way", false, false,
+     [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
+       fs::create_directory_symlink(base / "loop-b", base / "loop-a");
+       fs::create_directory_symlink("loop-a", base / "loop-b");
+       runtime = base / "loop-a" / "ranvel-U" / "dosdevices";
+       ownFrom = base / "loop-a" / "ranvel-U";
+     }},
     {"a link of another user's on the shared way", false, true,
      [](const fs::path& base, fs::path& runtime, fs::path& ownFrom) {
        fs::create_directory_symlink(base / "shared", base / "link");
@@ -297,9 +348,14 @@ TEST_F(DeviceNamespaceTest, NamesCountOnlyWhereNoOtherUserCanChangeTheWayToThem)
     roots.runtimeOwnFrom = own;
     c.setUp(base.path(), roots.runtime, roots.runtimeOwnFrom);
     const DeviceNamespace names(roots);
-    EXPECT_EQ(names.List().size(), c.listed ? 1u : 0u);
-    EXPECT_EQ(names.Resolve("COM200").has_value(), c.listed);
-    EXPECT_EQ(std::holds_alternative<UniqueFd>(names.Open("COM200")), c.listed);
+    // However the way is spoilt, the walk along it ends.
+    const auto seen = testing::EndsWithin(5s, std::string("the walk with ") + c.what, [&] {
+      return std::array<bool, 3>{names.List().size() == 1, names.Resolve("COM200").has_value(),
+                                 std::holds_alternative<UniqueFd>(names.Open("COM200"))};
+    });
+    EXPECT_EQ(seen[0], c.listed) << "listed";
+    EXPECT_EQ(seen[1], c.listed) << "resolved";
+    EXPECT_EQ(seen[2], c.listed) << "opened";
   }
 }
 
@@ -338,6 +394,35 @@ TEST_F(DeviceNamespaceTest, XdgRuntimeDirOfAnotherOrWritableByOthersIsIgnored) {
     EXPECT_EQ(runtime.ownFrom, c.used ? xdg : fallback);
   }
   ::chown(xdg.c_str(), ::geteuid(), static_cast<gid_t>(-1));
+
+  // The user's own private folder counts only on a way that nobody else
+  // can change: the whole chain is checked before it is chosen.
+  struct Way {
+    const char* what;
+    fs::path parent;
+    mode_t mode;
+    uid_t owner;
+    bool used;
+  };
+  const Way ways[] = {
+      {"inside a folder of the user's", folder.path() / "mine", 0755, ::geteuid(), true},
+      {"inside a folder writable by all, not sticky", folder.path() / "open", 0777, ::geteuid(),
+       false},
+      {"inside a folder another user owns", folder.path() / "theirs", 0755, kAnotherUser, false},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    if (w.owner != ::geteuid() && ::geteuid() != 0) continue;
+    fs::create_directories(w.parent / "xdg");
+    ASSERT_EQ(::chmod((w.parent / "xdg").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(w.parent.c_str(), w.mode), 0);
+    ASSERT_EQ(::chown(w.parent.c_str(), w.owner, static_cast<gid_t>(-1)), 0);
+    ::setenv("XDG_RUNTIME_DIR", (w.parent / "xdg").c_str(), 1);
+    const RuntimeFolder runtime = DefaultRuntimeFolder();
+    EXPECT_EQ(runtime.path,
+              w.used ? w.parent / "xdg" / "ranvel" / "dosdevices" : fallback / "dosdevices");
+    ::chown(w.parent.c_str(), ::geteuid(), static_cast<gid_t>(-1));
+  }
   if (saved != nullptr)
     ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
   else

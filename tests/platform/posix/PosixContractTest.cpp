@@ -1,5 +1,8 @@
 // The serial contract on the POSIX backend and real pseudo-terminals, named
 // in a run-time folder of the test's own.
+#include <poll.h>
+#include <unistd.h>
+
 #include "platform/posix/PosixSerial.h"
 #include "tests/platform/posix/PosixTestSupport.h"
 #include "tests/support/SerialContract.h"
@@ -22,6 +25,23 @@ class PosixLine final : public ranvel::testing::SerialLine {
     talking_.WaitForQueued(static_cast<int>(bytes.size()));
     return bytes;
   }
+  void ArriveEveryByte() override {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    talking_.Send(all);
+    talking_.WaitForQueued(static_cast<int>(all.size()));
+  }
+  // What the master side can read: the device's output (an echo, say).
+  std::variant<std::string, Why> ReachedTheInstrument() override {
+    pollfd p{talking_.master, POLLIN, 0};
+    char buffer[256];
+    while (::poll(&p, 1, 200) > 0 && (p.revents & POLLIN) != 0) {
+      const ssize_t n = ::read(talking_.master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      reached_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return reached_;
+  }
   std::string Doomed() override { return "COM201"; }
   std::optional<std::string> Unplug() override {
     talking_.CloseMaster();
@@ -34,6 +54,7 @@ class PosixLine final : public ranvel::testing::SerialLine {
   ranvel::testing::Pty talking_;
   ranvel::platform::DeviceRoots roots_;
   ranvel::platform::PosixSerial serial_;
+  std::string reached_;
 };
 
 namespace ranvel::testing {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/posix/PosixTestSupport.h"
+#include "tests/support/EndsWithin.h"
 
 namespace ranvel::platform {
 namespace {
@@ -51,16 +52,20 @@ class PosixSerialTest : public ::testing::Test {
 
   void SetTimeouts(HANDLE h, COMMTIMEOUTS t) { ASSERT_TRUE(serial.SetCommTimeouts(h, &t)); }
 
+  // Every read of the layer ends within its wait limit; one that does not
+  // fails the test within seconds.
   ReadResult Read(HANDLE h, DWORD size) {
-    std::string buffer(size, '\0');
-    DWORD got = 12345;
-    ReadResult r;
-    const auto start = Clock::now();
-    r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
-    r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    r.error = r.ok ? 0 : serial.GetLastError();
-    r.bytes = buffer.substr(0, got);
-    return r;
+    return testing::EndsWithin(8s, "a read", [&] {
+      std::string buffer(size, '\0');
+      DWORD got = 12345;
+      ReadResult r;
+      const auto start = Clock::now();
+      r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
+      r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+      r.error = r.ok ? 0 : serial.GetLastError();
+      r.bytes = buffer.substr(0, got);
+      return r;
+    });
   }
 
   testing::TempFolder folder;

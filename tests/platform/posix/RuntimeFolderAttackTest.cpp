@@ -5,6 +5,11 @@
 // and offer their own device under a COM name. The program must never list
 // or open a name from such a chain.
 //
+// A link of the user's own that outlived its simulator leads to a
+// pseudo-terminal number that the kernel hands out again: whoever opens the
+// next pty may hold it. Only a device of the user's or of root's answers for
+// the user's name.
+//
 // The test makes two users of its own (it runs as root) and runs each side
 // as its user in a child process, in a sticky, world-writable folder of its
 // own that stands for /tmp.
@@ -173,6 +178,34 @@ TEST_F(RuntimeFolderAttackTest, TheSimulatorOffersNoNameInAFolderAnotherUserMade
             0);
   EXPECT_FALSE(fs::exists(roots.runtime));
 
+  // The victim's program says why there are no run-time names, in the
+  // simulator's words.
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const DeviceRoots victimRoots = roots;
+  ASSERT_EQ(testing::RunAs(*victim,
+                           [&] {
+                             ::close(said[0]);
+                             ::dup2(said[1], STDERR_FILENO);
+                             PosixSerial serial(victimRoots);
+                             Lists(serial, "COM7");
+                             Lists(serial, "COM7");
+                             const std::string simulator = sim::PrepareRuntimeFolder(folder);
+                             const std::string line = "simulator: " + simulator + "\n";
+                             return ::write(said[1], line.data(), line.size()) > 0 ? 0 : 1;
+                           }),
+            0);
+  ::close(said[1]);
+  std::string text(4096, '\0');
+  text.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(::read(said[0], text.data(), text.size()), 0)));
+  ::close(said[0]);
+  const std::size_t split = text.find("simulator: ");
+  ASSERT_NE(split, std::string::npos) << text;
+  const std::string why = text.substr(split + 11);
+  EXPECT_NE(why.find("must belong to this user"), std::string::npos) << why;
+  EXPECT_EQ(text.substr(0, split), "ranvel: " + why) << "said once, in the same words";
+
   // Its own folder, made by itself, is fine, and no other user can move it.
   fs::remove(own);
   ASSERT_EQ(testing::RunAs(*victim,
@@ -186,6 +219,77 @@ TEST_F(RuntimeFolderAttackTest, TheSimulatorOffersNoNameInAFolderAnotherUserMade
           *attacker,
           [&] { return ::rename(roots.runtime.c_str(), (own / "moved").c_str()) != 0 ? 0 : 1; }),
       0);
+}
+
+// The simulator that made COM70 was killed; its link stayed, and the
+// attacker now holds the pseudo-terminal it leads to, open to all, and
+// sends frames on it. The victim's program neither lists nor opens COM70,
+// and the victim's next simulator takes the name over.
+TEST_F(RuntimeFolderAttackTest, AStaleLinkToAnotherUsersTerminalNeverAnswersForTheName) {
+  const RuntimeFolder folder(roots.runtime, own);
+  ASSERT_EQ(
+      testing::RunAs(*victim, [&] { return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1; }),
+      0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  swapper = testing::StartAs(*attacker, [&] {
+    ::close(ready[0]);
+    int master = -1, slave = -1;
+    char device[256] = {};
+    if (::openpty(&master, &slave, device, nullptr, nullptr) != 0) return;
+    ::chmod(device, 0666);
+    [[maybe_unused]] const auto written = ::write(ready[1], device, std::strlen(device));
+    ::close(ready[1]);
+    constexpr std::string_view kFrame = "Bx: 6.66 By: 6.66 Bz: 6.66 B: 11.54\r\n";
+    for (;;) {
+      [[maybe_unused]] const auto sent = ::write(master, kFrame.data(), kFrame.size());
+      ::usleep(100000);
+    }
+  });
+  ::close(ready[1]);
+  char device[256] = {};
+  ASSERT_GT(::read(ready[0], device, sizeof device - 1), 0) << "the attacker's set-up failed";
+  ::close(ready[0]);
+  // What the killed simulator left behind.
+  const fs::path theirs = device;
+  ASSERT_EQ(
+      testing::RunAs(*victim,
+                     [&] { return ::symlink(theirs.c_str(), (roots.runtime / "COM70").c_str()); }),
+      0);
+
+  const DeviceRoots victimRoots = roots;
+  enum : int { kListed = 1, kOpened = 2, kResolved = 4 };
+  const int seen = testing::RunAs(*victim, [&] {
+    PosixSerial serial(victimRoots);
+    int found = Lists(serial, "COM70") ? kListed : 0;
+    const HANDLE h = testing::OpenDevice(serial, "COM70");
+    if (h != INVALID_HANDLE_VALUE) {
+      found |= kOpened;
+      serial.CloseHandle(h);
+    }
+    if (DeviceNamespace(victimRoots).Resolve("COM70")) found |= kResolved;
+    return found;
+  });
+  ASSERT_GE(seen, 0) << "the victim's side failed";
+  EXPECT_EQ(seen & kListed, 0) << "the attacker's terminal is listed as COM70";
+  EXPECT_EQ(seen & kOpened, 0) << "the attacker's terminal is opened as COM70";
+  EXPECT_EQ(seen & kResolved, 0);
+
+  // The victim's own simulator takes COM70 back, and that one counts.
+  const int ownRun = testing::RunAs(*victim, [&] {
+    int master = -1, slave = -1;
+    char mine[256] = {};
+    if (::openpty(&master, &slave, mine, nullptr, nullptr) != 0) return 10;
+    auto claimed = sim::RuntimeName::Claim(folder, "COM70", mine);
+    if (!std::holds_alternative<sim::RuntimeName>(claimed)) return 11;
+    PosixSerial serial(victimRoots);
+    if (!Lists(serial, "COM70")) return 12;
+    const HANDLE h = testing::OpenDevice(serial, "COM70");
+    if (h == INVALID_HANDLE_VALUE) return 13;
+    serial.CloseHandle(h);
+    return 0;
+  });
+  EXPECT_EQ(ownRun, 0) << "10 no pty, 11 the name was refused, 12 not listed, 13 not opened";
 }
 
 }  // namespace

@@ -115,6 +115,23 @@ void MainWindowTest::windowHasFixedClientAreaAndNoMaximize() {
 void MainWindowTest::noCaptionIsCutOff() {
   for (const QWidget* control : w->main->findChildren<QWidget*>())
     QVERIFY2(ui::CaptionFits(*control), qPrintable(control->objectName()));
+
+  // With the system's faces the windows' captions may fit at the form's
+  // first font anyway, so the fitting is also shown on a caption known to be
+  // too wide there, measured here on its own.
+  QWidget form;
+  form.setFont(ui::FormFont());
+  const QString caption = QString::fromUtf8("Не переустанавливается состояние порта");
+  const int wide = QFontMetrics(ui::FormFont()).horizontalAdvance(caption);
+  auto* label = new QLabel(caption, &form);
+  label->setGeometry(0, 0, wide * 9 / 10, 20);
+  QVERIFY(QFontMetrics(label->font()).horizontalAdvance(caption) > label->contentsRect().width());
+  ui::FitCaptions(form);
+  QVERIFY(form.font().pointSizeF() < ui::FormFont().pointSizeF());
+  QVERIFY(form.font().pointSizeF() >= 6.0);
+  QCOMPARE(label->font(), form.font());
+  QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(caption) <= label->contentsRect().width(),
+           qPrintable(QString::number(form.font().pointSizeF())));
 }
 
 void MainWindowTest::startsIdleWithEmptyFields() {
@@ -262,7 +279,10 @@ void MainWindowTest::infoTwiceShowsOneWindowActivated() {
   w->main->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&*w->main));
   Click(*w->main->bInfo);
-  QTRY_VERIFY_WITH_TIMEOUT(w->inform->isActiveWindow(), 20000);
+  // Activation takes a turn or two of the event loop; a click that leaves
+  // the window behind fails here in seconds (QTRY_ would wait twice as long
+  // again before it reports).
+  QVERIFY(QTest::qWaitFor([&] { return w->inform->isActiveWindow(); }, 3000));
   int informWindows = 0;
   for (const QWidget* window : QApplication::topLevelWidgets())
     if (qobject_cast<const TfInform*>(window) != nullptr) ++informWindows;

@@ -106,6 +106,14 @@ void PortListTest::dropDownRebuildsListAndShowsNoEntry() {
   w->SetDevices({"CON", "COMX", "COM7", "CO", "com8"});
   OpenList();
   QCOMPARE(Entries(List()), (QStringList{"COMX", "COM7"}));
+
+  // Each entry's tool tip is the description discovery handed with it.
+  Press(List(), Qt::Key_Escape);
+  w->fake.descriptions = {{"COMX", "/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"}};
+  OpenList();
+  QCOMPARE(ToolTipShown(List(), 0),
+           QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART (FTDI)"));
+  QVERIFY(!List().itemData(1, Qt::ToolTipRole).isValid());
 }
 
 void PortListTest::dismissingListKeepsPickAndDevice() {
@@ -268,16 +276,12 @@ void PortListTest::entriesCarryDeviceDescriptionsAndKeepTheirNames() {
   const std::string markup =
       "/dev/ttyUSB1 \u2014 <b>FT232R</b> <img src=\"x\"> &amp; <a href=y>z</a>";
   QComboBox list;
-  ui::PortListEntries entries(list, [&](std::string_view name) {
-    if (name == "COM3") return std::string("/dev/ttyUSB0 (FT232R USB UART)");
-    if (name == "COM34") return markup;
-    return std::string();
-  });
+  ui::PortListEntries entries(list);
   entries.BeginUpdate();
   entries.Clear();
-  entries.Append("COM3");
-  entries.Append("COM\xC0");  // a Windows-1251 letter
-  entries.Append("COM34");
+  entries.Append("COM3", "/dev/ttyUSB0 (FT232R USB UART)");
+  entries.Append("COM\xC0", "");  // a Windows-1251 letter
+  entries.Append("COM34", markup);
   entries.EndUpdate();
 
   QCOMPARE(list.currentIndex(), -1);
