@@ -38,7 +38,9 @@ class RecordingList final : public TextList {
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void Clear() override { entries.clear(); }
-  void Append(const std::string& text) override { entries.push_back(text); }
+  void Append(const std::string& text, const std::string& /*description*/) override {
+    entries.push_back(text);
+  }
   std::vector<std::string> entries;
 };
 
