@@ -121,6 +121,22 @@ bool HasFace(const wchar_t* face) {
 
 }  // namespace
 
+int TextWidth(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  if (length == 0) return 0;
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return needed.right;
+}
+
 std::wstring FormFontFace(UINT dpi) {
   // The bitmap face is drawn for 96 DPI; elsewhere its TrueType twin, of
   // the same widths, keeps the captions sharp.
@@ -347,8 +363,11 @@ void Form::PlaceControl(const Child& child) {
   const Rect rect = RectInForm(description_, control);
   const int left = Scaled(rect.left, dpi_);
   const int top = Scaled(rect.top, dpi_);
-  const int width = Scaled(rect.width, dpi_);
+  int width = Scaled(rect.width, dpi_);
   const int height = Scaled(rect.height, dpi_);
+  // A label is as wide as its text, as designed in "MS Sans Serif": in the
+  // system's substitute it grows to its text rather than cut it off.
+  if (control.kind == ControlKind::kLabel) width = std::max(width, TextWidth(child.window));
   if (control.kind != ControlKind::kComboBox) {
     SetWindowPos(child.window, nullptr, left, top, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);

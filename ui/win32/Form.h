@@ -113,6 +113,9 @@ class FormObject {
   Window form_;
 };
 
+// The width of a control's caption in its font.
+int TextWidth(HWND control);
+
 // The face of the forms' font at `dpi`: "MS Sans Serif", or the system's
 // TrueType face of the same design where scaling the bitmap face would blur.
 std::wstring FormFontFace(UINT dpi);

@@ -67,7 +67,10 @@ TEST_P(InformLines, StandsAtItsRectangleWithItsText) {
   const RECT rect = RectInClient(control, Info());
   EXPECT_EQ(rect.left, Scaled(origin.x + line.rect.left));
   EXPECT_EQ(rect.top, Scaled(origin.y + line.rect.top));
-  EXPECT_EQ(rect.right - rect.left, Scaled(line.rect.right - line.rect.left));
+  // A label grows to its text where the system's face is wider.
+  int width = Scaled(line.rect.right - line.rect.left);
+  if (ClassOf(control) == "Static") width = std::max(width, ui::win32::TextWidth(control));
+  EXPECT_EQ(rect.right - rect.left, width);
   EXPECT_EQ(rect.bottom - rect.top, Scaled(line.rect.bottom - line.rect.top));
 }
 
@@ -133,6 +136,10 @@ TEST_F(InformTest, WindowSettings) {
   EXPECT_NE(SendMessageW(Info(), WM_GETICON, ICON_SMALL, 0), 0);
   EXPECT_NE(SendMessageW(C("BitBtn1"), BM_GETIMAGE, IMAGE_ICON, 0), 0);
   EXPECT_TRUE(GetWindowLongPtrW(C("BitBtn1"), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST_F(InformTest, NoCaptionIsCutOff) {
+  EXPECT_EQ(CutCaptions(*fInform), std::vector<std::string>{});
 }
 
 TEST_F(InformTest, CreatedHiddenAndShownAtItsPlace) {

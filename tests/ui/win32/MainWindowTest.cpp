@@ -18,14 +18,6 @@ const std::string kStart = Utf8(status::kStart);
 const std::string kStop = Utf8(status::kStop);
 const std::string kReady = Utf8(status::kReady);
 
-std::string ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  std::string ascii;
-  for (const wchar_t* c = name; *c != 0; ++c) ascii += static_cast<char>(*c);
-  return ascii;
-}
-
 LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
 
 struct Placed {
@@ -90,7 +82,10 @@ TEST_P(MainWindowPlacement, ControlStandsAtItsRectangleScaled) {
   const RECT rect = RectInClient(control, Main());
   EXPECT_EQ(rect.left, Scaled(origin.x + placed.rect.left));
   EXPECT_EQ(rect.top, Scaled(origin.y + placed.rect.top));
-  EXPECT_EQ(rect.right - rect.left, Scaled(placed.rect.right - placed.rect.left));
+  // A label grows to its text where the system's face is wider.
+  int width = Scaled(placed.rect.right - placed.rect.left);
+  if (ClassOf(control) == "Static") width = std::max(width, ui::win32::TextWidth(control));
+  EXPECT_EQ(rect.right - rect.left, width);
   EXPECT_EQ(rect.bottom - rect.top, Scaled(placed.rect.bottom - placed.rect.top));
 }
 
@@ -148,6 +143,10 @@ TEST_F(MainWindowTest, FontIsEightPointMsSansSerifScaled) {
     const std::wstring face = described.lfFaceName;
     EXPECT_TRUE(face == L"MS Sans Serif" || face == L"Microsoft Sans Serif");
   }
+}
+
+TEST_F(MainWindowTest, NoCaptionIsCutOff) {
+  EXPECT_EQ(CutCaptions(*fRanvel), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, WindowsAreDpiAware) {

@@ -71,6 +71,8 @@ void Click(HWND button);
 
 // The text of a window, as UTF-8.
 std::string TextOf(HWND window);
+// The window class of a window ("Button", "Static", ...).
+std::string ClassOf(HWND window);
 // UTF-8 from Windows-1251.
 std::string Utf8(std::string_view cp1251);
 
@@ -78,5 +80,9 @@ std::string Utf8(std::string_view cp1251);
 int Scaled(int pixels);
 // Where `window` stands in the client area of `form`.
 RECT RectInClient(HWND window, HWND form);
+
+// The controls of `form` whose caption, in the control's font, is wider
+// than the room the control gives it.
+std::vector<std::string> CutCaptions(const ui::win32::Form& form);
 
 }  // namespace ranvel::testing
