@@ -240,6 +240,15 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case 0x02E0:  // WM_DPICHANGED, of Windows 8.1 and later
       LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return result(0);
+    case WM_GETMINMAXINFO: {
+      // The designed size, even where the screen is smaller than the form
+      // at a high DPI: the system would otherwise cut the client area.
+      if (frameSize_.cx == 0) return FALSE;
+      auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+      limits.ptMinTrackSize = limits.ptMaxTrackSize = {frameSize_.cx, frameSize_.cy};
+      limits.ptMaxSize = limits.ptMaxTrackSize;
+      return result(0);
+    }
     case WM_CTLCOLORSTATIC: {
       // The value fields show their text in the ordinary look of a field,
       // though they take no input.
@@ -342,6 +351,7 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
   AdjustWindowRectForDpi(frame, style, exStyle, dpi);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
+  frameSize_ = {width, height};
   int left = 0;
   int top = 0;
   if (suggested != nullptr) {

@@ -78,6 +78,8 @@ class Form {
   HWND window_ = nullptr;
   std::vector<Child> children_;
   UINT dpi_ = 96;
+  // The window's size for its client area at dpi_.
+  SIZE frameSize_ = {0, 0};
   HFONT font_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
