@@ -309,6 +309,14 @@ void Form::CreateControls() {
 }
 
 void Form::ReleaseChildren() {
+  if (accessibleNames_ != nullptr) {
+    for (HWND field : named_)
+      accessibleNames_->ClearHwndProps(field, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                       &PROPID_ACC_NAME, 1);
+    accessibleNames_->Release();
+    accessibleNames_ = nullptr;
+  }
+  named_.clear();
   for (const Child& child : children_) {
     if (!IsWindow(child.window)) continue;
     RemovePropW(child.window, L"Ranvel.Name");
@@ -437,6 +445,7 @@ void Form::Annotate() {
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IAccPropServices, reinterpret_cast<void**>(&services))))
     return;
+  accessibleNames_ = services;
   const ControlDescription* previous = nullptr;
   for (const Child& child : children_) {
     const ControlDescription& control = *child.description;
@@ -445,13 +454,13 @@ void Form::Annotate() {
         control.parent != nullptr) {
       if (const ControlDescription* group = FindControl(description_, control.parent)) {
         const std::wstring name = Caption(*group);
-        services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                 PROPID_ACC_NAME, name.c_str());
+        if (SUCCEEDED(services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT),
+                                               CHILDID_SELF, PROPID_ACC_NAME, name.c_str())))
+          named_.push_back(child.window);
       }
     }
     previous = &control;
   }
-  services->Release();
 }
 
 }  // namespace ranvel::ui::win32
