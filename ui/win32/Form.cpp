@@ -8,7 +8,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
-#include <array>
+#include <string_view>
 
 namespace ranvel::ui::win32 {
 
@@ -111,7 +111,7 @@ int CALLBACK FindFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) 
 bool HasFace(const wchar_t* face) {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
-  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  std::wstring_view(face).copy(wanted.lfFaceName, LF_FACESIZE - 1);
   bool found = false;
   const HDC screen = GetDC(nullptr);
   EnumFontFamiliesExW(screen, &wanted, FindFace, reinterpret_cast<LPARAM>(&found), 0);
@@ -340,7 +340,7 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
-  wcsncpy(font.lfFaceName, FormFontFace(dpi).c_str(), LF_FACESIZE - 1);
+  FormFontFace(dpi).copy(font.lfFaceName, LF_FACESIZE - 1);
   font_ = CreateFontIndirectW(&font);
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SetIcons();

@@ -8,6 +8,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace ranvel;
 using namespace ranvel::testing;
 using platform::Op;
