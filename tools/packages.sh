@@ -23,4 +23,4 @@ VM_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static kmod python3)
 # signing, and their tests under Wine on a virtual display
 # (tests/windows/packages.sh): msitools reads the MSI's tables, openssl makes
 # the tests' throwaway certificate.
-WINDOWS_PACKAGES=(zip unzip nsis wixl msitools osslsigncode openssl xvfb xdotool)
+WINDOWS_PACKAGES=(unzip nsis wixl msitools osslsigncode openssl xvfb xdotool)

@@ -59,6 +59,8 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake.in CPackOptions.cmake @ONLY)
 
 set(CPACK_GENERATOR ZIP)
+# The values as written here reach the generators, backslashes and all.
+set(CPACK_VERBATIM_VARIABLES ON)
 
 # The installer: a 64-bit NSIS program (it runs wherever the program runs,
 # with no 32-bit subsystem), into Program Files, one Start-menu folder with
@@ -87,6 +89,9 @@ if(RANVEL_MAKENSIS)
   VIAddVersionKey ProductVersion ${PROJECT_VERSION}
   VIAddVersionKey CompanyName '${RANVEL_WINDOWS_VENDOR}'
   VIAddVersionKey LegalCopyright '© 2026 ${RANVEL_WINDOWS_VENDOR}, MIT License'")
+  # CPack's uninstaller removes the program's key under the vendor's, but
+  # leaves the vendor's own key behind, empty.
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "DeleteRegKey /ifempty SHCTX 'Software\\${RANVEL_WINDOWS_VENDOR}'")
   if(EXISTS ${RANVEL_WINDOWS_ICON})
     set(CPACK_NSIS_MUI_ICON ${RANVEL_WINDOWS_ICON})
     set(CPACK_NSIS_MUI_UNIICON ${RANVEL_WINDOWS_ICON})
