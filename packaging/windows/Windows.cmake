@@ -114,3 +114,9 @@ else()
 endif()
 
 include(CPack)
+
+# The checks of the program file and of these packages.
+if(RANVEL_BUILD_TESTS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/packaging/windows
+                   ${CMAKE_BINARY_DIR}/tests/packaging/windows)
+endif()
