@@ -1,26 +1,4 @@
-// The program's entry: the application with its title, the main window
-// (whose timer runs from its creation), the hidden information window, and
-// the message loop until the main window closes.
-#include <QApplication>
+// The program's entry; each front end runs the program its own way.
+#include "ui/ProgramEntry.h"
 
-#include "ui/ErrorBox.h"
-#include "ui/Form.h"
-#include "ui/Inform.h"
-#include "ui/ProgramEnd.h"
-#include "ui/Ranvel_1.h"
-
-int main(int argc, char* argv[]) {
-  using namespace ranvel;
-
-  QApplication application(argc, argv);
-  ui::SetApplicationTitle(ui::kApplicationTitle);
-  QApplication::setWindowIcon(ui::ApplicationIcon());
-
-  ui::FormObject<TfRanvel> mainWindow(fRanvel);
-  ui::FormObject<TfInform> informationWindow(fInform);
-
-  ui::EndProgramWhenClosed(*mainWindow);
-  const ui::CloseOnTerminationSignals closeOnSignals(*mainWindow);
-  mainWindow->show();
-  return application.exec();
-}
+int main(int argc, char* argv[]) { return ranvel::ui::RunProgram(argc, argv); }

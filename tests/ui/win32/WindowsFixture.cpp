@@ -1,0 +1,183 @@
+#include "tests/ui/win32/WindowsFixture.h"
+
+#include "tests/support/LogicFixture.h"
+#include "text/Cp1251.h"
+#include "ui/win32/Dpi.h"
+#include "ui/win32/MessageLoop.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace ranvel::testing {
+
+namespace {
+
+// As the program's entry prepares them, before any window is made.
+const bool kPrepared = [] {
+  ui::win32::BecomeDpiAware();
+  const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}();
+
+}  // namespace
+
+StartState::StartState() { ResetLogicState(); }
+
+StartState::~StartState() { ResetLogicState(); }
+
+WindowsTest::WindowsTest() {}
+
+WindowsTest::~WindowsTest() {
+  // A window closed by the test leaves the loop's end in the queue.
+  Pump();
+}
+
+void WindowsTest::SetDevices(const std::vector<std::string>& names) {
+  fake.names.clear();
+  for (const std::string& name : names) {
+    fake.names += name + '\0';
+    fake.AddDevice(name);
+  }
+  fake.names += '\0';
+}
+
+bool WindowsTest::ShowMain() {
+  fRanvel->ShowAndActivate();
+  return PumpUntil([this] { return GetActiveWindow() == Main(); });
+}
+
+HWND WindowsTest::C(std::string_view name) const {
+  if (HWND control = fRanvel->Control(name)) return control;
+  return fInform->Control(name);
+}
+
+std::string WindowsTest::FocusName() const {
+  const HWND focus = GetFocus();
+  std::string_view name = fRanvel->NameOf(focus);
+  if (name.empty()) name = fInform->NameOf(focus);
+  return std::string(name);
+}
+
+bool Pump() {
+  bool quit = false;
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      quit = true;
+      continue;
+    }
+    ui::win32::HandleMessage(message);
+  }
+  return quit;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    Pump();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+namespace {
+
+void SetShift(bool down) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = down ? 0x80 : 0;
+  keys[VK_LSHIFT] = keys[VK_SHIFT];
+  SetKeyboardState(keys);
+}
+
+}  // namespace
+
+void Press(UINT key, bool shift) {
+  if (shift) SetShift(true);
+  const HWND focus = GetFocus();
+  const UINT scan = MapVirtualKeyW(key, 0 /* MAPVK_VK_TO_VSC */);
+  PostMessageW(focus, WM_KEYDOWN, key, 1 | (scan << 16));
+  Pump();
+  PostMessageW(GetFocus(), WM_KEYUP, key, 1 | (scan << 16) | (3u << 30));
+  Pump();
+  if (shift) SetShift(false);
+}
+
+void Type(wchar_t letter) {
+  PostMessageW(GetFocus(), WM_CHAR, letter, 1);
+  Pump();
+}
+
+void Click(HWND button) {
+  SendMessageW(button, BM_CLICK, 0, 0);
+  Pump();
+}
+
+std::string TextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
+  wide.resize(static_cast<std::size_t>(GetWindowTextW(window, wide.data(), length + 1)));
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  std::string ascii;
+  for (const wchar_t* c = name; *c != 0; ++c) ascii += static_cast<char>(*c);
+  return ascii;
+}
+
+std::string Utf8(std::string_view cp1251) { return text::Cp1251ToUtf8(cp1251); }
+
+int Scaled(int pixels) { return ui::win32::Scaled(pixels, fRanvel->Dpi()); }
+
+RECT RectInClient(HWND window, HWND form) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+}  // namespace ranvel::testing
+
+namespace ranvel::testing {
+
+std::vector<std::string> CutCaptions(const ui::win32::Form& form) {
+  std::vector<std::string> cut;
+  for (const ui::ControlDescription& control : form.Description().controls) {
+    const HWND window = form.Control(control.name);
+    RECT room{};
+    GetClientRect(window, &room);
+    int width = room.right;
+    const UINT dpi = form.Dpi();
+    switch (control.kind) {
+      case ui::ControlKind::kGroupBox:  // the caption stands over the frame, inset
+        width -= 2 * ui::win32::Scaled(8, dpi);
+        break;
+      case ui::ControlKind::kButton:  // the button's edges
+        width -= 2 * ui::win32::Scaled(3, dpi);
+        break;
+      case ui::ControlKind::kCloseButton:  // the edges, the glyph and a gap
+        width -= 2 * ui::win32::Scaled(3, dpi) + ui::win32::Scaled(16 + 4, dpi);
+        break;
+      default:
+        break;
+    }
+    const int needed = ui::win32::TextWidth(window);
+    if (needed > width)
+      cut.push_back(std::string(control.name) + " needs " + std::to_string(needed) +
+                    " of " + std::to_string(width));
+  }
+  return cut;
+}
+
+}  // namespace ranvel::testing

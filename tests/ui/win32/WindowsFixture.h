@@ -1,0 +1,88 @@
+// The program's two Windows windows as at start, on the fake serial layer,
+// for one test; and the operator's keys and clicks, delivered as the
+// system delivers them: to the window with the focus, through the
+// program's own message loop and its dialog manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fake/FakeSerial.h"
+#include "ui/win32/Inform.h"
+#include "ui/win32/Ranvel_1.h"
+
+namespace ranvel::testing {
+
+// Puts the module-level state back as at start when made and when gone.
+struct StartState {
+  StartState();
+  ~StartState();
+};
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  WindowsTest();
+  ~WindowsTest() override;
+
+  // The names the system lists (NUL-separated, as QueryDosDeviceA gives
+  // them), each of them also a device that opens.
+  void SetDevices(const std::vector<std::string>& names);
+
+  // Shows the main window and waits until it is active.
+  bool ShowMain();
+
+  HWND Main() const { return fRanvel->Handle(); }
+  HWND Info() const { return fInform->Handle(); }
+  // The control of either window named `name`.
+  HWND C(std::string_view name) const;
+  // The name of the control with the keyboard focus; empty for none.
+  std::string FocusName() const;
+
+  StartState start;
+  platform::FakeSerial fake;
+
+ private:
+  platform::UseSerialBackend useFake_{fake};
+
+ protected:
+  ui::win32::FormObject<TfRanvel> main{fRanvel};
+  ui::win32::FormObject<TfInform> inform{fInform};
+};
+
+// Handles every message waiting in the queue, as the program's loop does;
+// true when the main window asked the loop to end (WM_QUIT).
+bool Pump();
+// Pumps until `done` holds or `within` has passed; whether it holds.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds within = std::chrono::seconds(20));
+
+// A key pressed and released on the control with the focus; with Shift
+// held when `shift`.
+void Press(UINT key, bool shift = false);
+// A character typed on the control with the focus.
+void Type(wchar_t letter);
+// A click on a button, as BM_CLICK gives it.
+void Click(HWND button);
+
+// The text of a window, as UTF-8.
+std::string TextOf(HWND window);
+// The window class of a window ("Button", "Static", ...).
+std::string ClassOf(HWND window);
+// UTF-8 from Windows-1251.
+std::string Utf8(std::string_view cp1251);
+
+// A length at 96 DPI at the DPI the windows are laid out for.
+int Scaled(int pixels);
+// Where `window` stands in the client area of `form`.
+RECT RectInClient(HWND window, HWND form);
+
+// The controls of `form` whose caption, in the control's font, is wider
+// than the room the control gives it.
+std::vector<std::string> CutCaptions(const ui::win32::Form& form);
+
+}  // namespace ranvel::testing

@@ -1,0 +1,447 @@
+#include "ui/win32/Form.h"
+
+#include "ui/win32/Dpi.h"
+#include "ui/win32/Resources.h"
+#include "ui/win32/WideText.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <array>
+
+namespace ranvel::ui::win32 {
+
+namespace {
+
+// Every form of the program, for the message loop.
+std::vector<Form*>& LiveForms() {
+  static std::vector<Form*> forms;
+  return forms;
+}
+
+// The first control's ID; below it lie IDOK and IDCANCEL, which the dialog
+// manager sends for Enter with no button and for Escape.
+constexpr int kFirstControlId = 100;
+
+// The text stands in a field with a little room at the ends.
+constexpr DWORD kEditStyle = ES_LEFT | ES_AUTOHSCROLL;
+
+// A value field takes no input: no mouse, no focus, no menu.
+LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_SETFOCUS:
+      // Hand the focus back to where it came from.
+      if (wParam != 0 && IsWindow(reinterpret_cast<HWND>(wParam)))
+        SetFocus(reinterpret_cast<HWND>(wParam));
+      return 0;
+    default:
+      return DefSubclassProc(window, message, wParam, lParam);
+  }
+}
+
+std::wstring Caption(const ControlDescription& control) {
+  std::wstring caption = WideFromCp1251(control.caption);
+  if (control.captionUtf8 != nullptr) caption += WideFromUtf8(control.captionUtf8);
+  return caption;
+}
+
+const wchar_t* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kGroupBox:
+    case ControlKind::kButton:
+    case ControlKind::kCloseButton:
+      return WC_BUTTONW;
+    case ControlKind::kLabel:
+      return WC_STATICW;
+    case ControlKind::kEdit:
+      return WC_EDITW;
+    case ControlKind::kComboBox:
+      return WC_COMBOBOXW;
+  }
+  return WC_STATICW;
+}
+
+DWORD StyleOf(const ControlDescription& control) {
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  if (control.tabStop) style |= WS_TABSTOP;
+  if (!control.enabled) style |= WS_DISABLED;
+  switch (control.kind) {
+    case ControlKind::kGroupBox:
+      return style | BS_GROUPBOX;
+    case ControlKind::kButton:
+    case ControlKind::kCloseButton:
+      return style | (control.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    case ControlKind::kLabel:
+      return style | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::kEdit:
+      return style | kEditStyle | (control.readOnly ? ES_READONLY : 0);
+    case ControlKind::kComboBox:
+      return style | CBS_DROPDOWNLIST | WS_VSCROLL;
+  }
+  return style;
+}
+
+// The forms' window settings: a caption bar with the system menu, a single
+// border that does not size, and the minimise box where the form has one.
+DWORD FormStyle(const FormDescription& form) {
+  return WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
+         (form.minimizeBox ? WS_MINIMIZEBOX : 0);
+}
+
+// The rows of the open port list, and how many it shows before it scrolls.
+constexpr int kItemHeight = 13;
+constexpr int kVisibleItems = 8;
+
+int CALLBACK FindFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool HasFace(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  bool found = false;
+  const HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, FindFace, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+}  // namespace
+
+int TextWidth(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  if (length == 0) return 0;
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return needed.right;
+}
+
+std::wstring FormFontFace(UINT dpi) {
+  // The bitmap face is drawn for 96 DPI; elsewhere its TrueType twin, of
+  // the same widths, keeps the captions sharp.
+  if (dpi != kDesignDpi && HasFace(L"Microsoft Sans Serif")) return L"Microsoft Sans Serif";
+  return L"MS Sans Serif";
+}
+
+Form::Form(const FormDescription& description, HWND owner) : description_(description) {
+  // A dialog of no items, of the size and place that LayOut gives it: its
+  // controls are made from the description once it exists.
+  struct alignas(DWORD) Template {
+    DLGTEMPLATE dialog;
+    WORD menu, windowClass, title;
+  } dialogTemplate{};
+  dialogTemplate.dialog.style = FormStyle(description);
+  dialogTemplate.dialog.dwExtendedStyle = owner == nullptr ? WS_EX_APPWINDOW : 0;
+  CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &dialogTemplate.dialog, owner, DialogProc,
+                             reinterpret_cast<LPARAM>(this));
+  if (window_ != nullptr) LiveForms().push_back(this);
+}
+
+Form::~Form() {
+  std::erase(LiveForms(), this);
+  if (window_ != nullptr) DestroyWindow(window_);
+  for (HICON icon : {bigIcon_, smallIcon_, closeGlyph_})
+    if (icon != nullptr) DestroyIcon(icon);
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+HWND Form::Control(std::string_view name) const {
+  for (const Child& child : children_)
+    if (name == child.description->name) return child.window;
+  return nullptr;
+}
+
+std::string_view Form::NameOf(HWND control) const {
+  for (const Child& child : children_)
+    if (child.window == control) return child.description->name;
+  return {};
+}
+
+void Form::ShowAndActivate() {
+  if (window_ == nullptr) return;
+  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(window_);
+  SetActiveWindow(window_);
+}
+
+void Form::FocusControl(HWND control) {
+  SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+bool Form::TakeDialogKey(MSG& message) {
+  for (Form* form : LiveForms())
+    if (form->window_ != nullptr && IsDialogMessageW(form->window_, &message)) return true;
+  return false;
+}
+
+bool Form::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+void Form::OnControlCommand(std::string_view, UINT, HWND) {}
+
+INT_PTR CALLBACK Form::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Form* form = nullptr;
+  if (message == WM_INITDIALOG) {
+    form = reinterpret_cast<Form*>(lParam);
+    form->window_ = window;
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+  } else {
+    form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, DWLP_USER));
+  }
+  return form != nullptr ? form->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A result other than TRUE or FALSE goes back through DWLP_MSGRESULT.
+  const auto result = [this](LRESULT value) {
+    SetWindowLongPtrW(window_, DWLP_MSGRESULT, value);
+    return TRUE;
+  };
+  if (ready_) {
+    LRESULT own = 0;
+    if (OnMessage(message, wParam, lParam, own)) return result(own);
+  }
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowTextW(window_, WideFromCp1251(description_.caption).c_str());
+      CreateControls();
+      LayOut(DpiOf(window_), nullptr);
+      Annotate();
+      return FALSE;  // the focus is set when the form first becomes active
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) savedFocus_ = focus;
+      } else if (!HIWORD(wParam)) {  // not while minimised
+        RestoreFocus();
+      }
+      return result(0);
+    case 0x02E0:  // WM_DPICHANGED, of Windows 8.1 and later
+      LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return result(0);
+    case WM_CTLCOLORSTATIC: {
+      // The value fields show their text in the ordinary look of a field,
+      // though they take no input.
+      const auto control = reinterpret_cast<HWND>(lParam);
+      const std::string_view name = NameOf(control);
+      const ControlDescription* described = FindControl(description_, name);
+      if (described == nullptr || described->kind != ControlKind::kEdit ||
+          !described->readOnly)
+        return FALSE;
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == IDOK || id == IDCANCEL) return TRUE;  // Enter and Escape close nothing
+      const std::size_t index = static_cast<std::size_t>(id - kFirstControlId);
+      if (id >= kFirstControlId && index < children_.size() && ready_)
+        OnControlCommand(children_[index].description->name, HIWORD(wParam),
+                         reinterpret_cast<HWND>(lParam));
+      return TRUE;
+    }
+    case WM_CLOSE:
+      if (ready_) OnClose();
+      return TRUE;
+    case WM_NCDESTROY:
+      ReleaseChildren();
+      window_ = nullptr;
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void Form::CreateControls() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  int id = kFirstControlId;
+  // In the description's order, which is the Tab order: each control goes
+  // to the bottom of the z-order, after the one before.
+  for (const ControlDescription& control : description_.controls) {
+    const DWORD exStyle = control.kind == ControlKind::kEdit ? WS_EX_CLIENTEDGE : 0;
+    const HWND child = CreateWindowExW(
+        exStyle, ClassOf(control.kind), Caption(control).c_str(), StyleOf(control), 0, 0, 0, 0,
+        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    if (child == nullptr) continue;
+    // The name, for anyone who looks at the window from outside.
+    SetPropW(child, L"Ranvel.Name", const_cast<char*>(control.name));
+    if (control.kind == ControlKind::kEdit && control.readOnly)
+      SetWindowSubclass(child, NoInputProc, 1, 0);
+    children_.push_back({&control, child});
+  }
+  if (const ControlDescription* focus = FindControl(description_, description_.firstFocus))
+    savedFocus_ = Control(focus->name);
+  for (const Child& child : children_)
+    if (child.description->defaultButton)
+      SendMessageW(window_, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID(child.window)), 0);
+}
+
+void Form::ReleaseChildren() {
+  for (const Child& child : children_) {
+    if (!IsWindow(child.window)) continue;
+    RemovePropW(child.window, L"Ranvel.Name");
+    RemoveWindowSubclass(child.window, NoInputProc, 1);
+  }
+  children_.clear();
+}
+
+void Form::RestoreFocus() {
+  HWND focus = savedFocus_;
+  if (focus == nullptr || !IsWindow(focus) || !IsWindowEnabled(focus))
+    focus = GetNextDlgTabItem(window_, nullptr, FALSE);
+  if (focus != nullptr) FocusControl(focus);
+}
+
+void Form::LayOut(UINT dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  const HFONT oldFont = font_;
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(8, static_cast<int>(dpi), 72);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfQuality = DEFAULT_QUALITY;
+  wcsncpy(font.lfFaceName, FormFontFace(dpi).c_str(), LF_FACESIZE - 1);
+  font_ = CreateFontIndirectW(&font);
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SetIcons();
+  for (const Child& child : children_) {
+    SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (child.description->kind == ControlKind::kCloseButton)
+      SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph_));
+    PlaceControl(child);
+  }
+  if (oldFont != nullptr) DeleteObject(oldFont);
+
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+  RECT frame = {0, 0, Scaled(description_.clientWidth, dpi),
+                Scaled(description_.clientHeight, dpi)};
+  AdjustWindowRectForDpi(frame, style, exStyle, dpi);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  int left = 0;
+  int top = 0;
+  if (suggested != nullptr) {
+    left = suggested->left;
+    top = suggested->top;
+  } else if (description_.placement == Placement::kScreenCentre) {
+    left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  } else {
+    left = Scaled(description_.left, dpi);
+    top = Scaled(description_.top, dpi);
+  }
+  SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Form::PlaceControl(const Child& child) {
+  const ControlDescription& control = *child.description;
+  const Rect rect = RectInForm(description_, control);
+  const int left = Scaled(rect.left, dpi_);
+  const int top = Scaled(rect.top, dpi_);
+  int width = Scaled(rect.width, dpi_);
+  const int height = Scaled(rect.height, dpi_);
+  // A label is as wide as its text, as designed in "MS Sans Serif": in the
+  // system's substitute it grows to its text rather than cut it off.
+  if (control.kind == ControlKind::kLabel) width = std::max(width, TextWidth(child.window));
+  if (control.kind != ControlKind::kComboBox) {
+    SetWindowPos(child.window, nullptr, left, top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  // A drop-down list's window reaches down over its open list; its closed
+  // height follows from the height of its selection field, which is made
+  // to give the designed height.
+  const int item = Scaled(kItemHeight, dpi_);
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof parts;
+  // The rows are the list box's; the combo box passes on a row height only
+  // for rows it draws itself.
+  if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr)
+    SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, item);
+  SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
+  SendMessageW(child.window, CB_SETMINVISIBLE, kVisibleItems, 0);
+  SetWindowPos(child.window, nullptr, left, top, width, height + kVisibleItems * item + 2,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // The closed height follows the selection field's, by a border that
+  // differs between systems: step the field until the height is right.
+  auto field =
+      static_cast<int>(SendMessageW(child.window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    RECT closed{};
+    GetWindowRect(child.window, &closed);
+    const int difference = height - (closed.bottom - closed.top);
+    if (difference == 0) break;
+    field += difference;
+    SendMessageW(child.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  }
+}
+
+void Form::SetIcons() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const auto load = [&](int id, int size) {
+    return static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  };
+  for (HICON icon : {bigIcon_, smallIcon_, closeGlyph_})
+    if (icon != nullptr) DestroyIcon(icon);
+  // The main window's task-bar button and Alt+Tab show the application's
+  // icon; the caption bars of both windows the window icon.
+  const bool ownButton = GetWindow(window_, GW_OWNER) == nullptr;
+  bigIcon_ = load(ownButton ? IDI_RANVEL : IDI_WINDOW, SystemMetricForDpi(SM_CXICON, dpi_));
+  smallIcon_ = load(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, dpi_));
+  closeGlyph_ = load(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+}
+
+void Form::Annotate() {
+  // Windows reads a field by the label right before it in the Tab order;
+  // a field with no label there is read by the caption of its group box.
+  // Without COM, or without the service, the labels alone serve.
+  IAccPropServices* services = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+    return;
+  const ControlDescription* previous = nullptr;
+  for (const Child& child : children_) {
+    const ControlDescription& control = *child.description;
+    const bool field = control.kind == ControlKind::kEdit || control.kind == ControlKind::kComboBox;
+    if (field && (previous == nullptr || previous->kind != ControlKind::kLabel) &&
+        control.parent != nullptr) {
+      if (const ControlDescription* group = FindControl(description_, control.parent)) {
+        const std::wstring name = Caption(*group);
+        services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                 PROPID_ACC_NAME, name.c_str());
+      }
+    }
+    previous = &control;
+  }
+  services->Release();
+}
+
+}  // namespace ranvel::ui::win32

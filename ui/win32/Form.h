@@ -1,0 +1,123 @@
+// What the program's two windows share on Windows: a form is a dialog of the
+// dialog manager (for its keys: Tab order, Enter, Space, the default button)
+// with a single, non-sizeable border, the button-face background, the
+// forms' font and the window icon, and a child window per control of its
+// description, each at its rectangle scaled by the screen's DPI. Escape and
+// Enter without a button close nothing; what the close box does, the form
+// says (OnClose).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/FormDescription.h"
+
+namespace ranvel::ui::win32 {
+
+class Form {
+ public:
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+  virtual ~Form();
+
+  HWND Handle() const { return window_; }
+  const FormDescription& Description() const { return description_; }
+
+  // The control named `name`; nullptr for none.
+  HWND Control(std::string_view name) const;
+  // The name of a control of this form; empty for another window.
+  std::string_view NameOf(HWND control) const;
+
+  // The DPI the form is laid out for now.
+  UINT Dpi() const { return dpi_; }
+
+  // Made visible, raised to the top and activated.
+  void ShowAndActivate();
+  // Moves the keyboard focus to `control` as the dialog manager does (so
+  // that a push button with the focus becomes the default one).
+  void FocusControl(HWND control);
+
+  // Whether `message` was one of the dialog manager's keys for a form of
+  // the program, which it has then handled.
+  static bool TakeDialogKey(MSG& message);
+
+ protected:
+  // Creates the form, hidden, with its controls; `owner` stays under it.
+  Form(const FormDescription& description, HWND owner);
+
+  // A message of the form's own; true when handled, with its result.
+  virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // A notification of the control named `name` (BN_CLICKED, CBN_...).
+  virtual void OnControlCommand(std::string_view name, UINT code, HWND control);
+  // The close box, the system menu or Alt+F4 (WM_CLOSE).
+  virtual void OnClose() = 0;
+
+ private:
+  struct Child {
+    const ControlDescription* description;
+    HWND window;
+  };
+
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  // Fonts, icons, rectangles and the window's size for `dpi`; at `suggested`
+  // when the system proposes a place (WM_DPICHANGED), else where the form
+  // is placed by its description.
+  void LayOut(UINT dpi, const RECT* suggested);
+  void PlaceControl(const Child& child);
+  void SetIcons();
+  void RestoreFocus();
+  void Annotate();
+  void ReleaseChildren();
+
+  const FormDescription& description_;
+  HWND window_ = nullptr;
+  std::vector<Child> children_;
+  UINT dpi_ = 96;
+  HFONT font_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  HICON closeGlyph_ = nullptr;
+  // The control that had the focus when the form was last deactivated.
+  HWND savedFocus_ = nullptr;
+  // Set while the derived form's part exists, so that its overrides may run.
+  bool ready_ = false;
+
+ protected:
+  // The derived form calls these at the end of its constructor and at the
+  // start of its destructor.
+  void MarkReady() { ready_ = true; }
+  void MarkGoing() { ready_ = false; }
+};
+
+// A window object of the program: it lives as long as its owner keeps it
+// and is reachable through its module-level pointer (fRanvel, fInform)
+// meanwhile; afterwards the pointer is null again.
+template <class Window>
+class FormObject {
+ public:
+  explicit FormObject(Window*& pointer) : pointer_(pointer) { pointer_ = &form_; }
+  ~FormObject() { pointer_ = nullptr; }
+  FormObject(const FormObject&) = delete;
+  FormObject& operator=(const FormObject&) = delete;
+
+  Window& operator*() { return form_; }
+  Window* operator->() { return &form_; }
+
+ private:
+  Window*& pointer_;
+  Window form_;
+};
+
+// The width of a control's caption in its font.
+int TextWidth(HWND control);
+
+// The face of the forms' font at `dpi`: "MS Sans Serif", or the system's
+// TrueType face of the same design where scaling the bitmap face would blur.
+std::wstring FormFontFace(UINT dpi);
+
+}  // namespace ranvel::ui::win32

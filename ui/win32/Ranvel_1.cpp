@@ -1,0 +1,90 @@
+#include "ui/win32/Ranvel_1.h"
+
+#include "ui/MainWindowDescription.h"
+#include "ui/win32/ErrorBox.h"
+#include "ui/win32/Inform.h"
+#include "ui/win32/WideText.h"
+
+namespace ranvel {
+
+TfRanvel* fRanvel = nullptr;
+
+namespace {
+
+constexpr UINT_PTR kTimerId = 1;
+
+}  // namespace
+
+TfRanvel::TfRanvel()
+    : Form(ui::MainWindowForm(), nullptr),
+      portList_(std::make_unique<ui::win32::PortList>(Control("cbPort"))),
+      handlers_(std::make_unique<ui::MainWindowHandlers>(static_cast<ui::MainWindowFrontEnd&>(*this))) {
+  SetTimer(Handle(), kTimerId, ui::kTimerIntervalMs, nullptr);
+  MarkReady();
+}
+
+TfRanvel::~TfRanvel() {
+  MarkGoing();
+  if (Handle() != nullptr) KillTimer(Handle(), kTimerId);
+}
+
+bool TfRanvel::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam != kTimerId) return false;
+      handlers_->tTimerTimer();
+      result = 0;
+      return true;
+    case WM_QUERYENDSESSION:
+      result = TRUE;
+      return true;
+    case WM_ENDSESSION:
+      // The system ends the program right after this: the port goes first.
+      if (wParam) handlers_->FormClose();
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TfRanvel::OnControlCommand(std::string_view name, UINT code, HWND) {
+  if (name == "cbPort") {
+    if (code == CBN_DROPDOWN) handlers_->cbPortDropDown();
+    if (code == CBN_SELCHANGE && portList_->TakeChange()) handlers_->cbPortSelect();
+    if (code == CBN_CLOSEUP) portList_->Closed();
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  if (name == "bRead") handlers_->bReadClick();
+  if (name == "bInfo") handlers_->bInfoClick();
+  // Off closes the window as its close box does.
+  if (name == "bbExit") PostMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TfRanvel::OnClose() {
+  handlers_->FormClose();
+  MarkGoing();
+  KillTimer(Handle(), kTimerId);
+  DestroyWindow(Handle());
+  PostQuitMessage(0);
+}
+
+void TfRanvel::SetControlText(std::string_view control, std::string_view text) {
+  if (const HWND window = Control(control))
+    SetWindowTextW(window, ui::win32::WideFromCp1251(text).c_str());
+}
+
+TextList& TfRanvel::PortEntries() { return *portList_; }
+
+std::string TfRanvel::ShownPort() const { return portList_->Shown(); }
+
+void TfRanvel::ShowInformation() {
+  if (fInform != nullptr) fInform->ShowAndActivate();
+}
+
+void TfRanvel::ShowErrorBox(std::string_view message) {
+  ui::win32::ShowErrorBox(Handle(), message);
+}
+
+}  // namespace ranvel
