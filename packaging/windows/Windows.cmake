@@ -10,8 +10,8 @@ ranvel_windows_program(Ranvel)
 
 set(RANVEL_WINDOWS_NAME "Микротесламетр Ranvel")
 set(RANVEL_WINDOWS_VENDOR "Ranvel developers")
-# The front end's icon, for the installer's own windows.
-set(RANVEL_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/ui/win32/ranvel.ico CACHE FILEPATH
+# The program's icon (ui/win32/Ranvel.rc has it too), for the installer's windows.
+set(RANVEL_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/ui/win32/icons/ranvel.ico CACHE FILEPATH
     "Icon of the Windows installer")
 
 # The packages' program file without its symbols.
