@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # One lane of the Windows tests: every test of the cross build labelled wine,
 # under Wine, in a fresh prefix set to one Windows version and one screen
-# DPI, with four COM ports that Wine maps to simulated instruments
+# DPI, on a virtual X display of a size that goes with that DPI (1920x1080
+# at 96, 3840x2160 at 192, as a 200 % screen is), with four COM ports that
+# Wine maps to simulated instruments
 # (ranvel-sim on pseudo-terminals):
 #   COM37 a frame every 100 ms, COM38 silent   (the Win32 backend's tests)
 #   COM41 a frame every 500 ms, COM42 silent   (the operator's session; these
@@ -19,13 +21,16 @@ frame='Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 \r\n'
 
 export RANVEL_WINE_BUILD=$build RANVEL_WINE_LANE=$lane
 unset WINEPREFIX DISPLAY WAYLAND_DISPLAY
+command -v Xvfb >/dev/null || fail "Xvfb is missing (tools/packages.sh, WINDOWS_PACKAGES)"
 source "$(dirname "$0")/../../cmake/wine-run.sh"
 
 run=$build/wine/$lane.run
 sims=()
+xvfb_pid=
 cleanup() {
   wineserver -k 2>/dev/null || true
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -34,6 +39,20 @@ wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX" "$run"
 mkdir -p "$run/lines"
 chmod 700 "$run/lines"
+# A display of this lane's own: Xvfb picks a free number and tells it.
+case $dpi in
+  96) screen=1920x1080 ;;
+  192) screen=3840x2160 ;;
+esac
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 300); do
+  [[ -s $run/display ]] && break
+  sleep 0.1
+done
+[[ -s $run/display ]] || { cat "$run/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=:$(cat "$run/display")
+
 # Without the 32-bit Wine (wine32:i386), which these 64-bit tests do not
 # need, wineboot reports that it could not open syswow64\rundll32.exe; its
 # messages go to a log of their own.
@@ -41,9 +60,6 @@ wineboot -i >"$run/wineboot.log" 2>&1 || { cat "$run/wineboot.log" >&2; fail "wi
 
 wine winecfg -v "$version"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-# No display: Wine's null graphics driver, with which windows are made as
-# with a real one.
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
 
 # start_line PORT ARGS...: the simulator on a pseudo-terminal, offered as
 # the link lines/PORT, which Wine's port table names; it ends with this script.
