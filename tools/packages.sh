@@ -20,8 +20,8 @@ WINE_PACKAGES=(wine wine64 g++-mingw-w64-x86-64-posix)
 # the emulator, a stock kernel with its modules, and busybox for the guest's
 # initramfs.
 VM_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static kmod python3)
-# Qt for Windows from Debian's source, Ranvel cross-built against it and its
-# packages (tools/build-windows.sh), and their tests under Wine on a virtual
-# display (tests/windows/).
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils perl python3 librsvg2-bin icoutils
-                  zip unzip nsis wine wine64 fonts-liberation xvfb xdotool)
+# The Windows packages (CPack: zip, NSIS, and the MSI by wixl), their
+# signing, and their tests under Wine on a virtual display
+# (tests/windows/packages.sh): msitools reads the MSI's tables, openssl makes
+# the tests' throwaway certificate.
+WINDOWS_PACKAGES=(unzip nsis wixl msitools osslsigncode openssl xvfb xdotool)

@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # The Windows packages as users take them, each in a fresh Wine prefix on a
-# virtual X display: the zip unpacked, the installer run silently; the
-# program started from there shows its main window and ends with 0 on Off;
-# the uninstaller then removes the program, its Start-menu entry and its
-# registry key, and the program has left no settings of its own.
+# virtual X display: the zip unpacked, the installer run silently, the MSI
+# installed with msiexec /qn; the program started from there shows its main
+# window and ends with 0 on Off; the uninstaller (msiexec /x for the MSI)
+# then removes the program, its Start-menu entry and its registry entries,
+# and the program has left no settings of its own. The MSI also replaces an
+# older version of itself.
 # Usage: packages.sh PACKAGE_DIR VERSION
 set -euo pipefail
 out=$(cd "$1" && pwd) version=$2
+source=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # xdotool matches the Cyrillic window title only in a UTF-8 locale, which a
 # system without a configured locale (a fresh one, a container) lacks.
 [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
+for tool in Xvfb xdotool unzip msiinfo wixl; do
+  command -v $tool >/dev/null || fail "$tool is missing (tools/packages.sh, WINDOWS_PACKAGES)"
+done
 
 name=Ranvel-$version-win64
 zip=$out/$name.zip
 setup=$out/$name-setup.exe
-[[ -f $zip ]] || fail "no $zip"
-[[ -f $setup ]] || fail "no $setup"
+msi=$out/$name.msi
+for package in "$zip" "$setup" "$msi"; do
+  [[ -f $package ]] || fail "no $package: make the packages first (cpack in $out)"
+done
 title="Микротесламетр Ranvel V1.0"
-menu_entry="Микротесламетр Ranvel"
+upgrade_code='{E6945DDB-AF09-4344-8730-375E26AEC21B}'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ranvel-packages.XXXXXX")
 xvfb_pid=
@@ -39,12 +47,10 @@ done
 [[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 export DISPLAY=:$(cat "$work/display")
 
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-
 fresh_prefix() {
   [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null || true
   export WINEPREFIX=$work/$1
+  source "$source/cmake/wine-run.sh"
   wineboot -i >/dev/null 2>&1 || fail "wineboot could not prepare $WINEPREFIX"
 }
 
@@ -84,37 +90,100 @@ no_settings_left() {
   wineserver -w
   ! grep -qai ranvel "$WINEPREFIX/user.reg" || fail "the program left settings in the registry"
 }
+# Nothing of Ranvel anywhere in the prefix's registry or its drive C.
+nothing_left() {
+  wineserver -w
+  ! grep -qai ranvel "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" ||
+    fail "registry entries of Ranvel are left after $1: $(grep -ai ranvel "$WINEPREFIX"/*.reg | head)"
+  local left
+  left=$(find "$WINEPREFIX/drive_c" -iname '*ranvel*')
+  [[ -z $left ]] || fail "left after $1: $left"
+}
+
+program_files=Program\ Files/Ranvel
+all_menu=ProgramData/Microsoft/Windows/Start\ Menu/Programs
 
 echo "== zip"
+unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zip.list"
+printf '%s\n' "$name/LICENSE.txt" "$name/Ranvel.exe" \
+  "$name/licences/gcc-runtime.txt" "$name/licences/mingw-w64-runtime.txt" | sort >"$work/zip.want"
+diff -u "$work/zip.want" "$work/zip.list" || fail "the zip holds other files than Ranvel.exe and the licence texts"
 fresh_prefix zip
 unzip -q "$zip" -d "$WINEPREFIX/drive_c"
 start_and_end "C:\\$name\\Ranvel.exe"
 no_settings_left
 rm -rf "${WINEPREFIX:?}/drive_c/$name"
+nothing_left "removing the unzipped folder"
 
 echo "== installer"
 fresh_prefix setup
-program_files=$WINEPREFIX/drive_c/Program\ Files/Ranvel
-start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+c=$WINEPREFIX/drive_c
+menu_folder="$c/$all_menu/Микротесламетр Ranvel"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ranvel'
 wine "$setup" /S || fail "the silent install ended with $?"
 wineserver -w
-[[ -f $program_files/Ranvel.exe ]] || fail "nothing installed in $program_files"
-[[ -f $program_files/platforms/qwindows.dll ]] || fail "the platform plugin is not installed"
-[[ -f $start_menu/$menu_entry.lnk ]] || fail "no Start-menu entry \"$menu_entry\""
-grep -qaF 'C:\Program Files\Ranvel\Ranvel.exe' "$start_menu/$menu_entry.lnk" ||
+[[ -f $c/$program_files/Ranvel.exe ]] || fail "nothing installed in C:\\$program_files"
+[[ -f "$menu_folder/Микротесламетр Ranvel.lnk" ]] || fail "no Start-menu entry in $menu_folder"
+grep -qaF 'C:\Program Files\Ranvel\Ranvel.exe' "$menu_folder/Микротесламетр Ranvel.lnk" ||
   fail "the Start-menu entry does not start C:\Program Files\Ranvel\Ranvel.exe"
 wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
   fail "the uninstaller is not registered"
 start_and_end "C:\\Program Files\\Ranvel\\Ranvel.exe"
 no_settings_left
-
+# A second run of the installer replaces the first installation.
+wine "$setup" /S || fail "installing again ended with $?"
+wineserver -w
+[[ -f $c/$program_files/Ranvel.exe ]] || fail "installing again left no program"
 wine "C:\\Program Files\\Ranvel\\Uninstall.exe" /S || fail "the silent uninstall ended with $?"
 # The uninstaller runs on from a copy of itself in the temporary folder.
 wineserver -w
-[[ ! -e $program_files ]] || fail "left after uninstalling: $(find "$program_files")"
-[[ ! -e $start_menu/$menu_entry.lnk ]] || fail "the Start-menu entry is left"
+[[ ! -e $c/$program_files ]] || fail "left after uninstalling: $(find "$c/$program_files")"
+[[ ! -e $menu_folder ]] || fail "the Start-menu folder is left"
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall key is left"
-! grep -qai ranvel "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" ||
-  fail "registry entries of Ranvel are left"
+nothing_left "uninstalling"
+
+echo "== MSI"
+# Per machine, the entry in the Start menu, and the upgrade code that every
+# version shares, as the tables say.
+property() { msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' -v p="$1" '$1 == p { print $2 }'; }
+[[ $(property ALLUSERS) == 1 ]] || fail "the MSI does not install per machine (ALLUSERS)"
+[[ $(property UpgradeCode) == "$upgrade_code" ]] || fail "the MSI's UpgradeCode is $(property UpgradeCode)"
+msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$2 == "ProgramMenuFolder" && $5 == "[INSTALLDIR]Ranvel.exe"' |
+  grep -q . || fail "the MSI has no Start-menu entry for Ranvel.exe"
+msiinfo export "$msi" Upgrade | tr -d '\r' | grep -q "^$upgrade_code" || fail "the MSI replaces no older version"
+
+fresh_prefix msi
+c=$WINEPREFIX/drive_c
+# Wine's msi puts the entry in the user's Start menu even per machine
+# (ALLUSERS=1), where Windows uses the one of all users.
+entry() { find "$c/$all_menu" "$c/users" -name 'Ranvel.lnk' 2>/dev/null | head -n1; }
+wine msiexec /i "$(winepath -w "$msi")" /qn || fail "msiexec /i ended with $?"
+wineserver -w
+[[ -f $c/$program_files/Ranvel.exe ]] || fail "the MSI installed nothing in C:\\$program_files"
+[[ -n $(entry) ]] || fail "the MSI made no Start-menu entry"
+grep -qaF 'C:\Program Files\Ranvel\Ranvel.exe' "$(entry)" ||
+  fail "the MSI's Start-menu entry does not start C:\Program Files\Ranvel\Ranvel.exe"
+start_and_end "C:\\Program Files\\Ranvel\\Ranvel.exe"
+no_settings_left
+
+# A newer version (the same files, a higher ProductVersion) replaces it: one
+# product of the upgrade code afterwards, the newer one.
+# Made as the build makes the MSI (packaging/windows/Msi.cmake).
+newer=$work/newer
+mkdir -p "$newer"
+unzip -q "$zip" -d "$newer"
+cmake -DCPACK_TEMPORARY_DIRECTORY="$newer/$name" -DCPACK_TOPLEVEL_DIRECTORY="$newer" \
+  -DCPACK_PACKAGE_FILE_NAME=newer -DCPACK_PACKAGE_VERSION=99.0 -DCPACK_RANVEL_WIXL="$(command -v wixl)" \
+  -DCPACK_RANVEL_WXS="$source/packaging/windows/Ranvel.wxs" -P "$source/packaging/windows/Msi.cmake" ||
+  fail "wixl could not make the newer MSI"
+wine msiexec /i "$(winepath -w "$newer/newer.msi")" /qn || fail "installing the newer MSI ended with $?"
+wineserver -w
+versions=$(grep -a '"DisplayVersion"=' "$WINEPREFIX/system.reg" | grep -aF -e '"1.0.0"' -e '"99.0.0"' | sort -u)
+[[ $versions == '"DisplayVersion"="99.0.0"' ]] || fail "after the newer MSI the installed versions are: $versions"
+[[ -f $c/$program_files/Ranvel.exe ]] || fail "the newer MSI left no program"
+wine msiexec /x "$(winepath -w "$newer/newer.msi")" /qn || fail "msiexec /x ended with $?"
+wineserver -w
+[[ ! -e $c/$program_files ]] || fail "left after msiexec /x: $(find "$c/$program_files")"
+[[ -z $(entry) ]] || fail "the Start-menu entry is left after msiexec /x"
+nothing_left "msiexec /x"
 echo "Windows packages: fine"
