@@ -2,7 +2,7 @@
 # One lane of the Windows tests: every test of the cross build labelled wine,
 # under Wine, in a fresh prefix set to one Windows version and one screen
 # DPI, on a virtual X display of a size that goes with that DPI (1920x1080
-# at 96, 3840x2160 at 192, as a 200 % screen is), with four COM ports that
+# at 96, 3840x2160 at 192, as a 200 % screen is), with five COM ports that
 # Wine maps to simulated instruments
 # (ranvel-sim on pseudo-terminals):
 #   COM37 a frame every 100 ms, COM38 silent,   (the Win32 backend's tests;
