@@ -2,127 +2,152 @@
 // are real to it: Wine maps two COM names to pseudo-terminals on which the
 // simulated instrument runs (tests/windows/wine-tests.sh sets them up), one
 // sending frames, one silent. The real windows, the Win32 serial backend,
-// the system's port list and the message loop of the program's entry.
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-#include <cstdlib>
-
+// the system's port list and the program's message loop.
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
 #include "tests/support/LogicFixture.h"
-#include "ui/ErrorBox.h"
-#include "ui/Form.h"
-#include "ui/Inform.h"
-#include "ui/PortComboBox.h"
-#include "ui/ProgramEnd.h"
-#include "ui/Ranvel_1.h"
+#include "ui/win32/Inform.h"
+#include "ui/win32/MessageLoop.h"
+#include "ui/win32/Ranvel_1.h"
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace ranvel {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Generous bounds for a loaded machine: the frames come twice a second.
-constexpr int kShowsWithinMs = 15000;
-constexpr int kGivesUpWithinMs = 20000;
+constexpr auto kShowsWithin = 15s;
+constexpr auto kGivesUpWithin = 20s;
 
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QString PortFromEnvironment(const char* variable) {
+std::string PortFromEnvironment(const char* variable) {
   const char* value = std::getenv(variable);
-  return value ? QString::fromLatin1(value) : QString();
+  return value != nullptr ? value : "";
 }
+
+std::string TextOf(HWND window) {
+  wchar_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  char utf8[1024] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+  return utf8;
+}
+
+bool Pump() {
+  // A tick that takes longer than the timer's interval (a read waiting on
+  // the line) leaves the next one waiting already: the queue is never
+  // empty then, so the pump stops after a while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  bool quit = false;
+  MSG message{};
+  while (std::chrono::steady_clock::now() < until &&
+         PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      quit = true;
+      continue;
+    }
+    ui::win32::HandleMessage(message);
+  }
+  return quit;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  for (;;) {
+    Pump();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+// A key pressed and released on the control with the focus.
+void Press(UINT key) {
+  const UINT scan = MapVirtualKeyW(key, 0);
+  PostMessageW(GetFocus(), WM_KEYDOWN, key, 1 | (scan << 16));
+  PostMessageW(GetFocus(), WM_KEYUP, key, 1 | (scan << 16) | (3u << 30));
+  Pump();
+}
+
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(-1); }
+
+class ComPortSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    framesPort_ = PortFromEnvironment("RANVEL_E2E_FRAMES_PORT");
+    silentPort_ = PortFromEnvironment("RANVEL_E2E_SILENT_PORT");
+    ASSERT_FALSE(framesPort_.empty() || silentPort_.empty())
+        << "RANVEL_E2E_FRAMES_PORT and RANVEL_E2E_SILENT_PORT name the COM ports of the "
+           "simulated instrument (tests/windows/wine-tests.sh sets them)";
+    testing::ResetLogicState();
+    const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  void TearDown() override { testing::ResetLogicState(); }
+
+  // Opens the port list as the operator does (F4, so that the system lists
+  // its ports anew), steps down to `name` and closes the list on it.
+  static bool PickPort(const std::string& name) {
+    const HWND list = fRanvel->Control("cbPort");
+    fRanvel->FocusControl(list);
+    Pump();
+    Press(VK_F4);
+    if (SendMessageW(list, CB_GETDROPPEDSTATE, 0, 0) == 0) return false;
+    const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int step = 0; step < count && TextOf(list) != name; ++step) Press(VK_DOWN);
+    Press(VK_RETURN);
+    return TextOf(list) == name && PortName == name;
+  }
+
+  std::string framesPort_;
+  std::string silentPort_;
+};
 
 }  // namespace
 
-class ComPortSession : public QObject {
-  Q_OBJECT
-
- private slots:
-  void initTestCase();
-  void readingsStopSilenceAndOff();
-
- private:
-  // Opens the port list, as the operator does, and clicks the entry `name`.
-  bool PickPort(TfRanvel& window, const QString& name);
-
-  QString framesPort_;
-  QString silentPort_;
-};
-
-void ComPortSession::initTestCase() {
-  framesPort_ = PortFromEnvironment("RANVEL_E2E_FRAMES_PORT");
-  silentPort_ = PortFromEnvironment("RANVEL_E2E_SILENT_PORT");
-  QVERIFY2(!framesPort_.isEmpty() && !silentPort_.isEmpty(),
-           "RANVEL_E2E_FRAMES_PORT and RANVEL_E2E_SILENT_PORT name the COM ports of the "
-           "simulated instrument (tests/windows/wine-tests.sh sets them)");
-  testing::ResetLogicState();
-}
-
-bool ComPortSession::PickPort(TfRanvel& window, const QString& name) {
-  ui::PortComboBox* list = window.cbPort;
-  list->showPopup();
-  QAbstractItemView* view = list->view();
-  if (!QTest::qWaitFor([&] { return view->isVisible(); }, kShowsWithinMs)) return false;
-  const int row = list->findText(name);
-  if (row < 0) {
-    qWarning("the port list lacks %s", qPrintable(name));
-    return false;
-  }
-  // The open list ignores a button release that comes as soon as it opened.
-  QTest::qWait(QApplication::doubleClickInterval() + 100);
-  const QPoint where = view->visualRect(list->model()->index(row, 0)).center();
-  QTest::mouseMove(view->viewport(), where);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where);
-  return QTest::qWaitFor([&] { return !view->isVisible(); }, kShowsWithinMs) &&
-         list->currentText() == name;
-}
-
-void ComPortSession::readingsStopSilenceAndOff() {
+TEST_F(ComPortSession, ReadingsStopSilenceAndOff) {
   // As the program's entry makes them.
-  ui::SetApplicationTitle(ui::kApplicationTitle);
-  ui::FormObject<TfRanvel> window(fRanvel);
-  ui::FormObject<TfInform> informationWindow(fInform);
-  ui::EndProgramWhenClosed(*window);
-  window->show();
-  QVERIFY(QTest::qWaitForWindowExposed(&*window));
+  ui::win32::FormObject<TfRanvel> window(fRanvel);
+  ui::win32::FormObject<TfInform> information(fInform);
+  window->ShowAndActivate();
+  const auto control = [&](const char* name) { return window->Control(name); };
 
-  QVERIFY(PickPort(*window, framesPort_));
-  QCOMPARE(window->eReady->text(), Text("Готов ..."));
-  QTest::mouseClick(window->bRead, Qt::LeftButton);
-  QCOMPARE(window->bRead->text(), Text("СТОП"));
-  QTRY_COMPARE_WITH_TIMEOUT(window->eBx->text(), Text("12.34"), kShowsWithinMs);
-  QTRY_COMPARE_WITH_TIMEOUT(window->eBy->text(), Text("-5.678"), kShowsWithinMs);
-  QTRY_COMPARE_WITH_TIMEOUT(window->eBz->text(), Text("+0.005"), kShowsWithinMs);
-  QTRY_COMPARE_WITH_TIMEOUT(window->eB->text(), Text("13.07"), kShowsWithinMs);
-  QCOMPARE(window->eReady->text(), Text("Готов ..."));
+  ASSERT_TRUE(PickPort(framesPort_));
+  EXPECT_EQ(TextOf(control("eReady")), "Готов ...");
+  SendMessageW(control("bRead"), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(control("bRead")), "СТОП");
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(control("eB")) == "13.07"; }, kShowsWithin));
+  EXPECT_EQ(TextOf(control("eBx")), "12.34");
+  EXPECT_EQ(TextOf(control("eBy")), "-5.678");
+  EXPECT_EQ(TextOf(control("eBz")), "+0.005");
+  EXPECT_EQ(TextOf(control("eReady")), "Готов ...");
 
-  QTest::mouseClick(window->bRead, Qt::LeftButton);
-  QCOMPARE(window->bRead->text(), Text("ПУСК"));
-  QCOMPARE(PortHandle, platform::NO_HANDLE);
+  SendMessageW(control("bRead"), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(control("bRead")), "ПУСК");
+  EXPECT_EQ(PortHandle, platform::NO_HANDLE);
 
   // A port that opens but on which nothing comes.
-  QVERIFY(PickPort(*window, silentPort_));
-  QCOMPARE(window->eReady->text(), Text("Готов ..."));
-  QTest::mouseClick(window->bRead, Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(window->eReady->text(), Text("Ошибка 4"), kGivesUpWithinMs);
-  QCOMPARE(window->bRead->text(), Text("ПУСК"));
-  QCOMPARE(window->eBx->text(), Text("12.34"));  // the last readings stay on show
+  ASSERT_TRUE(PickPort(silentPort_));
+  EXPECT_EQ(TextOf(control("eReady")), "Готов ...");
+  SendMessageW(control("bRead"), BM_CLICK, 0, 0);
+  EXPECT_TRUE(
+      PumpUntil([&] { return TextOf(control("eReady")) == "Ошибка 4"; }, kGivesUpWithin));
+  EXPECT_EQ(TextOf(control("bRead")), "ПУСК");
+  EXPECT_EQ(TextOf(control("eBx")), "12.34");  // the last readings stay on show
 
   // Off, inside the message loop as the entry runs it.
-  QTimer::singleShot(0, [&] { QTest::mouseClick(window->bbExit, Qt::LeftButton); });
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-  deadline.start(60000);
-  QCOMPARE(QApplication::exec(), 0);
-  QVERIFY(!window->isVisible());
-  QCOMPARE(PortHandle, platform::NO_HANDLE);
+  PostMessageW(control("bbExit"), BM_CLICK, 0, 0);
+  const UINT_PTR deadline = SetTimer(nullptr, 0, 60000, GiveUp);
+  EXPECT_EQ(ui::win32::RunMessageLoop(), 0);
+  KillTimer(nullptr, deadline);
+  EXPECT_FALSE(IsWindow(window->Handle()));
+  EXPECT_EQ(PortHandle, platform::NO_HANDLE);
 }
 
 }  // namespace ranvel
-
-QTEST_MAIN(ranvel::ComPortSession)
-#include "ComPortSessionTest.moc"

@@ -8,7 +8,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
-#include <array>
+#include <string_view>
 
 namespace ranvel::ui::win32 {
 
@@ -111,7 +111,7 @@ int CALLBACK FindFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) 
 bool HasFace(const wchar_t* face) {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
-  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+  std::wstring_view(face).copy(wanted.lfFaceName, LF_FACESIZE - 1);
   bool found = false;
   const HDC screen = GetDC(nullptr);
   EnumFontFamiliesExW(screen, &wanted, FindFace, reinterpret_cast<LPARAM>(&found), 0);
@@ -240,6 +240,15 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case 0x02E0:  // WM_DPICHANGED, of Windows 8.1 and later
       LayOut(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return result(0);
+    case WM_GETMINMAXINFO: {
+      // The designed size, even where the screen is smaller than the form
+      // at a high DPI: the system would otherwise cut the client area.
+      if (frameSize_.cx == 0) return FALSE;
+      auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+      limits.ptMinTrackSize = limits.ptMaxTrackSize = {frameSize_.cx, frameSize_.cy};
+      limits.ptMaxSize = limits.ptMaxTrackSize;
+      return result(0);
+    }
     case WM_CTLCOLORSTATIC: {
       // The value fields show their text in the ordinary look of a field,
       // though they take no input.
@@ -300,6 +309,14 @@ void Form::CreateControls() {
 }
 
 void Form::ReleaseChildren() {
+  if (accessibleNames_ != nullptr) {
+    for (HWND field : named_)
+      accessibleNames_->ClearHwndProps(field, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                       &PROPID_ACC_NAME, 1);
+    accessibleNames_->Release();
+    accessibleNames_ = nullptr;
+  }
+  named_.clear();
   for (const Child& child : children_) {
     if (!IsWindow(child.window)) continue;
     RemovePropW(child.window, L"Ranvel.Name");
@@ -323,7 +340,7 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
-  wcsncpy(font.lfFaceName, FormFontFace(dpi).c_str(), LF_FACESIZE - 1);
+  FormFontFace(dpi).copy(font.lfFaceName, LF_FACESIZE - 1);
   font_ = CreateFontIndirectW(&font);
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SetIcons();
@@ -342,6 +359,7 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
   AdjustWindowRectForDpi(frame, style, exStyle, dpi);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
+  frameSize_ = {width, height};
   int left = 0;
   int top = 0;
   if (suggested != nullptr) {
@@ -427,6 +445,7 @@ void Form::Annotate() {
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IAccPropServices, reinterpret_cast<void**>(&services))))
     return;
+  accessibleNames_ = services;
   const ControlDescription* previous = nullptr;
   for (const Child& child : children_) {
     const ControlDescription& control = *child.description;
@@ -435,13 +454,13 @@ void Form::Annotate() {
         control.parent != nullptr) {
       if (const ControlDescription* group = FindControl(description_, control.parent)) {
         const std::wstring name = Caption(*group);
-        services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                 PROPID_ACC_NAME, name.c_str());
+        if (SUCCEEDED(services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT),
+                                               CHILDID_SELF, PROPID_ACC_NAME, name.c_str())))
+          named_.push_back(child.window);
       }
     }
     previous = &control;
   }
-  services->Release();
 }
 
 }  // namespace ranvel::ui::win32

@@ -15,6 +15,8 @@
 
 #include "ui/FormDescription.h"
 
+struct IAccPropServices;
+
 namespace ranvel::ui::win32 {
 
 class Form {
@@ -78,12 +80,18 @@ class Form {
   HWND window_ = nullptr;
   std::vector<Child> children_;
   UINT dpi_ = 96;
+  // The window's size for its client area at dpi_.
+  SIZE frameSize_ = {0, 0};
   HFONT font_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON closeGlyph_ = nullptr;
   // The control that had the focus when the form was last deactivated.
   HWND savedFocus_ = nullptr;
+  // The names given to fields beside those their labels give, which are
+  // cleared when the fields go; nullptr where the system has no service.
+  IAccPropServices* accessibleNames_ = nullptr;
+  std::vector<HWND> named_;
   // Set while the derived form's part exists, so that its overrides may run.
   bool ready_ = false;
 

@@ -82,6 +82,9 @@ void CALLBACK WatchBox(HWND, UINT, UINT_PTR, DWORD) {
     EnumChildWindows(box, LookInside, reinterpret_cast<LPARAM>(&seen));
     seen.mainEnabled = IsWindowEnabled(fRanvel->Handle()) != FALSE;
     seen.informEnabled = IsWindowEnabled(fInform->Handle()) != FALSE;
+    // Cleared here: only a tick behind the box fills it again.
+    SetWindowTextW(fRanvel->Control("eB"), L"");
+    return;
   }
   const std::string value = TextOf(fRanvel->Control("eB"));
   if (value.empty()) return;
@@ -117,12 +120,13 @@ TEST_F(ErrorBoxTest, FailedDiscoveryIsShownAndTheProgramGoesOn) {
   SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(id, CBN_DROPDOWN), reinterpret_cast<LPARAM>(list));
   SendMessageW(list, CB_SETCURSEL, 0, 0);
   SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  // Frames for every tick from now on, so that acquisition goes on.
+  for (int i = 0; i < 200; ++i) fake.QueueRead("Bx: 1.00 By: 2.00 Bz: 3.00 B:  3.74 \r\n");
   SendMessageW(C("bRead"), BM_CLICK, 0, 0);
   ASSERT_EQ(Running, 1);
 
   fake.QueueQuery({0, 5 /* ERROR_ACCESS_DENIED */, {}});
   fake.messages[5] = "Отказано в доступе\r\n"_cp1251;
-  for (int i = 0; i < 50; ++i) fake.QueueRead("Bx: 1.00 By: 2.00 Bz: 3.00 B:  3.74 \r\n");
 
   SeenBox seen;
   gSeen = &seen;

@@ -8,6 +8,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace ranvel;
 using namespace ranvel::testing;
 using platform::Op;
@@ -92,7 +95,12 @@ TEST_P(MainWindowPlacement, ControlStandsAtItsRectangleScaled) {
 INSTANTIATE_TEST_SUITE_P(Controls, MainWindowPlacement, ::testing::ValuesIn(kPlaced),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class MainWindowTest : public WindowsTest {};
+class MainWindowTest : public WindowsTest {
+ protected:
+  // A click on START/STOP with no tick after it: on a silent device a tick
+  // would end acquisition by itself, sooner or later by the machine's load.
+  void PressStartStop() { SendMessageW(C("bRead"), BM_CLICK, 0, 0); }
+};
 
 TEST_F(MainWindowTest, WindowSettings) {
   const LONG_PTR style = StyleOf(Main());
@@ -212,6 +220,11 @@ class MainWindowKeys : public WindowsTest, public ::testing::WithParamInterface<
 
 TEST_P(MainWindowKeys, KeyActsOnTheFocusOwner) {
   const KeyCase& key = GetParam();
+  // A device with frames for every tick that may come meanwhile, so that
+  // acquisition, once started, goes on.
+  fake.AddDevice("COM3");
+  PortName = "COM3";
+  for (int i = 0; i < 200; ++i) fake.QueueRead("Bx: 1.00 By: 2.00 Bz: 3.00 B:  3.74 \r\n");
   ASSERT_TRUE(ShowMain());
   for (int i = 0; i < key.tabs; ++i) Press(VK_TAB);
 
@@ -263,7 +276,7 @@ TEST_F(MainWindowTest, DefaultButtonIsStart) {
 
 TEST_F(MainWindowTest, StartBeforeAnyPickShowsError1ThenTickGivesUp) {
   ASSERT_TRUE(ShowMain());
-  Click(C("bRead"));
+  PressStartStop();
   EXPECT_EQ(Running, 1);
   EXPECT_EQ(TextOf(C("bRead")), kStop);
   EXPECT_EQ(TextOf(C("eReady")), Utf8(status::kError1));
@@ -282,13 +295,13 @@ TEST_F(MainWindowTest, StartAndStopToggleRunningAndDevice) {
   PortName = "COM3";
   ASSERT_TRUE(ShowMain());
 
-  Click(C("bRead"));
+  PressStartStop();
   EXPECT_EQ(Running, 1);
   EXPECT_EQ(fake.OpenHandles(), 1);
   EXPECT_EQ(TextOf(C("bRead")), kStop);
   EXPECT_EQ(TextOf(C("eReady")), kReady);
 
-  Click(C("bRead"));
+  PressStartStop();
   EXPECT_EQ(Running, 0);
   EXPECT_EQ(fake.OpenHandles(), 0);
   EXPECT_EQ(PortHandle, platform::NO_HANDLE);
@@ -308,7 +321,7 @@ TEST_F(MainWindowTest, PickWhileAcquiringSwitchesPort) {
   SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_DROPDOWN),
                reinterpret_cast<LPARAM>(list));
   pick(0);
-  Click(C("bRead"));
+  PressStartStop();
   EXPECT_EQ(Running, 1);
 
   pick(1);
@@ -365,9 +378,8 @@ TEST_F(MainWindowTest, ClosingInformLeavesAcquisitionAlone) {
   fake.AddDevice("COM3");
   PortName = "COM3";
   ASSERT_TRUE(ShowMain());
-  // Without pumping no tick comes, which on the silent device would end
-  // acquisition by itself: only the windows act here.
-  SendMessageW(C("bRead"), BM_CLICK, 0, 0);
+  // Without pumping no tick comes: only the windows act here.
+  PressStartStop();
   SendMessageW(C("bInfo"), BM_CLICK, 0, 0);
   ASSERT_TRUE(IsWindowVisible(Info()));
 

@@ -60,9 +60,14 @@ std::string WindowsTest::FocusName() const {
 }
 
 bool Pump() {
+  // A tick that takes longer than the timer's interval (a read waiting on
+  // the line) leaves the next one waiting already: the queue is never
+  // empty then, so the pump stops after a while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   bool quit = false;
   MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (std::chrono::steady_clock::now() < until &&
+         PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       quit = true;
       continue;
