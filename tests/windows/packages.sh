@@ -61,13 +61,18 @@ start_and_end() {
   wine "$exe" >"$work/program.log" 2>&1 &
   local pid=$!
   for _ in $(seq 600); do
-    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n1) && [[ -n $window ]] && break
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1) && [[ -n $window ]] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   [[ -n $window ]] || { cat "$work/program.log" >&2; fail "no window \"$title\" from $exe"; }
+  # The window may be found before it has its size and place.
   local geometry
-  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  for _ in $(seq 100); do
+    geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [[ $geometry == 252x183 ]] && break
+    sleep 0.1
+  done
   [[ $geometry == 252x183 ]] || fail "the main window is $geometry, not 252x183"
   # Off (Выкл), in the window's lower right corner; once more should a
   # click come before the program takes input.
