@@ -1,6 +1,6 @@
 // The Windows program as an operator uses it, on Windows serial ports that
 // are real to it: Wine maps two COM names to pseudo-terminals on which the
-// simulated instrument runs (tests/windows/wine-tests.sh sets them up), one
+// simulated instrument runs (tests/windows/wine-lane.sh sets them up), one
 // sending frames, one silent. The real windows, the Win32 serial backend,
 // the system's port list and the program's message loop.
 #include "acquisition/FrameReader.h"
@@ -84,7 +84,7 @@ class ComPortSession : public ::testing::Test {
     silentPort_ = PortFromEnvironment("RANVEL_E2E_SILENT_PORT");
     ASSERT_FALSE(framesPort_.empty() || silentPort_.empty())
         << "RANVEL_E2E_FRAMES_PORT and RANVEL_E2E_SILENT_PORT name the COM ports of the "
-           "simulated instrument (tests/windows/wine-tests.sh sets them)";
+           "simulated instrument (tests/windows/wine-lane.sh sets them)";
     testing::ResetLogicState();
     const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
