@@ -30,10 +30,10 @@ cmake --build "$sim_build" -j "$jobs" --target ranvel-sim
 sim=$sim_build/tools/ranvel-sim
 
 echo "== build: Windows (mingw-w64 cross build, warnings as errors) and its packages"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_BUILD_UI=ON -DRANVEL_WERROR=ON
-cmake --build "$build" -j "$jobs"
-(cd "$build" && cpack) >"$build/cpack.log" || { cat "$build/cpack.log" >&2; exit 1; }
+# The workflow preset "wine": configure, build and pack.
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+cpack --preset windows >"$build/cpack.log" || { cat "$build/cpack.log" >&2; exit 1; }
 
 log=$build/ctest.log
 : >"$log"
