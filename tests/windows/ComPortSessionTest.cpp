@@ -6,6 +6,7 @@
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
 #include "tests/support/LogicFixture.h"
+#include "tests/ui/win32/WindowsFixture.h"
 #include "ui/win32/Inform.h"
 #include "ui/win32/MessageLoop.h"
 #include "ui/win32/Ranvel_1.h"
@@ -20,6 +21,11 @@
 namespace ranvel {
 namespace {
 
+using testing::Press;
+using testing::Pump;
+using testing::PumpUntil;
+using testing::TextOf;
+
 using namespace std::chrono_literals;
 
 // Generous bounds for a loaded machine: the frames come twice a second.
@@ -29,50 +35,6 @@ constexpr auto kGivesUpWithin = 20s;
 std::string PortFromEnvironment(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr ? value : "";
-}
-
-std::string TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  char utf8[1024] = {};
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
-  return utf8;
-}
-
-bool Pump() {
-  // A tick that takes longer than the timer's interval (a read waiting on
-  // the line) leaves the next one waiting already: the queue is never
-  // empty then, so the pump stops after a while.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  bool quit = false;
-  MSG message{};
-  while (std::chrono::steady_clock::now() < until &&
-         PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      quit = true;
-      continue;
-    }
-    ui::win32::HandleMessage(message);
-  }
-  return quit;
-}
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds within) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  for (;;) {
-    Pump();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
-// A key pressed and released on the control with the focus.
-void Press(UINT key) {
-  const UINT scan = MapVirtualKeyW(key, 0);
-  PostMessageW(GetFocus(), WM_KEYDOWN, key, 1 | (scan << 16));
-  PostMessageW(GetFocus(), WM_KEYUP, key, 1 | (scan << 16) | (3u << 30));
-  Pump();
 }
 
 void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(-1); }
@@ -113,8 +75,8 @@ class ComPortSession : public ::testing::Test {
 
 TEST_F(ComPortSession, ReadingsStopSilenceAndOff) {
   // As the program's entry makes them.
-  ui::win32::FormObject<TfRanvel> window(fRanvel);
-  ui::win32::FormObject<TfInform> information(fInform);
+  ui::FormObject<TfRanvel> window(fRanvel);
+  ui::FormObject<TfInform> information(fInform);
   window->ShowAndActivate();
   const auto control = [&](const char* name) { return window->Control(name); };
 

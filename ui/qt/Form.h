@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "ui/FormDescription.h"
+#include "ui/FormObject.h"
 
 class QStyle;
 
@@ -88,24 +89,5 @@ QIcon WindowIcon();
 
 // The glyph of the close-kind buttons, in the platform's style.
 QIcon CloseGlyph(const QStyle& style);
-
-// A window object of the program: it lives as long as its owner keeps it
-// and is reachable through its module-level pointer (fRanvel, fInform)
-// meanwhile; afterwards the pointer is null again.
-template <class Window>
-class FormObject {
- public:
-  explicit FormObject(Window*& pointer) : pointer_(pointer) { pointer_ = &form_; }
-  ~FormObject() { pointer_ = nullptr; }
-  FormObject(const FormObject&) = delete;
-  FormObject& operator=(const FormObject&) = delete;
-
-  Window& operator*() { return form_; }
-  Window* operator->() { return &form_; }
-
- private:
-  Window*& pointer_;
-  Window form_;
-};
 
 }  // namespace ranvel::ui

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/FormDescription.h"
+#include "ui/FormObject.h"
 
 struct IAccPropServices;
 
@@ -100,25 +101,6 @@ class Form {
   // start of its destructor.
   void MarkReady() { ready_ = true; }
   void MarkGoing() { ready_ = false; }
-};
-
-// A window object of the program: it lives as long as its owner keeps it
-// and is reachable through its module-level pointer (fRanvel, fInform)
-// meanwhile; afterwards the pointer is null again.
-template <class Window>
-class FormObject {
- public:
-  explicit FormObject(Window*& pointer) : pointer_(pointer) { pointer_ = &form_; }
-  ~FormObject() { pointer_ = nullptr; }
-  FormObject(const FormObject&) = delete;
-  FormObject& operator=(const FormObject&) = delete;
-
-  Window& operator*() { return form_; }
-  Window* operator->() { return &form_; }
-
- private:
-  Window*& pointer_;
-  Window form_;
 };
 
 // The width of a control's caption in its font.

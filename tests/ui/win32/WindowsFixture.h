@@ -50,8 +50,8 @@ class WindowsTest : public ::testing::Test {
   platform::UseSerialBackend useFake_{fake};
 
  protected:
-  ui::win32::FormObject<TfRanvel> main{fRanvel};
-  ui::win32::FormObject<TfInform> inform{fInform};
+  ui::FormObject<TfRanvel> main{fRanvel};
+  ui::FormObject<TfInform> inform{fInform};
 };
 
 // Handles every message waiting in the queue, as the program's loop does;
