@@ -74,6 +74,7 @@ class ComPortSession : public ::testing::Test {
 }  // namespace
 
 TEST_F(ComPortSession, ReadingsStopSilenceAndOff) {
+  const testing::DesktopHold desktop;
   // As the program's entry makes them.
   ui::FormObject<TfRanvel> window(fRanvel);
   ui::FormObject<TfInform> information(fInform);

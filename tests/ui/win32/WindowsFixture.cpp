@@ -22,6 +22,31 @@ const bool kPrepared = [] {
 
 }  // namespace
 
+DesktopHold::DesktopHold() {
+  static const ATOM kind = [] {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"RanvelTestDesktopHold";
+    return RegisterClassW(&windowClass);
+  }();
+  // Generous for a loaded machine: Wine starts a new desktop process in
+  // well under a second.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((window_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                    reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(kind)), L"",
+                                    WS_POPUP | WS_DISABLED, 0, 0, 0, 0, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr)) == nullptr &&
+         std::chrono::steady_clock::now() < until)
+    Sleep(100);
+  if (window_ == nullptr)
+    ADD_FAILURE() << "no window could be made on the desktop (error " << GetLastError() << ")";
+}
+
+DesktopHold::~DesktopHold() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
 StartState::StartState() { ResetLogicState(); }
 
 StartState::~StartState() { ResetLogicState(); }

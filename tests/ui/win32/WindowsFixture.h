@@ -24,6 +24,22 @@ struct StartState {
   ~StartState();
 };
 
+// Wine's desktop process ends a moment after the last window on it has
+// gone, and a program that makes its first window meanwhile is refused
+// it. A hidden window of the test's own, made (again, until the desktop
+// answers) before the forms and kept until after them, keeps the desktop
+// there for the test's whole run. It never shows and takes no focus.
+class DesktopHold {
+ public:
+  DesktopHold();
+  ~DesktopHold();
+  DesktopHold(const DesktopHold&) = delete;
+  DesktopHold& operator=(const DesktopHold&) = delete;
+
+ private:
+  HWND window_ = nullptr;
+};
+
 class WindowsTest : public ::testing::Test {
  protected:
   WindowsTest();
@@ -44,6 +60,7 @@ class WindowsTest : public ::testing::Test {
   std::string FocusName() const;
 
   StartState start;
+  DesktopHold desktop;
   platform::FakeSerial fake;
 
  private:
