@@ -19,5 +19,20 @@ case ${0##*/} in
   wine-run.sh)
     # Wine makes a missing prefix on first use, but not the folder above it.
     mkdir -p "$(dirname "$WINEPREFIX")"
-    exec wine "$@" ;;
+    # Under load Wine now and then fails to start a program at all: it ends
+    # at once with nothing printed. Such a start is tried again. A program
+    # that ran prints at least its test runner's first line, and keeps its
+    # outcome, whatever it is.
+    out=$(mktemp) err=$(mktemp)
+    for attempt in 1 2 3; do
+      wine "$@" >"$out" 2>"$err"
+      rc=$?
+      if [ "$rc" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ]; then break; fi
+      echo "wine-run.sh: Wine did not start $1 (exit $rc, nothing printed; attempt $attempt)" >&2
+      sleep 1
+    done
+    cat "$out"
+    cat "$err" >&2
+    rm -f "$out" "$err"
+    exit "$rc" ;;
 esac
