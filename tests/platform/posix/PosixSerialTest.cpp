@@ -55,17 +55,19 @@ class PosixSerialTest : public ::testing::Test {
   // Every read of the layer ends within its wait limit; one that does not
   // fails the test within seconds.
   ReadResult Read(HANDLE h, DWORD size) {
-    return testing::EndsWithin(8s, "a read", [&] {
-      std::string buffer(size, '\0');
-      DWORD got = 12345;
-      ReadResult r;
-      const auto start = Clock::now();
-      r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
-      r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-      r.error = r.ok ? 0 : serial.GetLastError();
-      r.bytes = buffer.substr(0, got);
-      return r;
-    });
+    return testing::EndsWithin(8s, "a read", [&] { return ReadOnThisThread(h, size); });
+  }
+
+  ReadResult ReadOnThisThread(HANDLE h, DWORD size) {
+    std::string buffer(size, '\0');
+    DWORD got = 12345;
+    ReadResult r;
+    const auto start = Clock::now();
+    r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
+    r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    r.error = r.ok ? 0 : serial.GetLastError();
+    r.bytes = buffer.substr(0, got);
+    return r;
   }
 
   testing::TempFolder folder;
@@ -560,42 +562,56 @@ TEST_F(PosixSerialTest, AtASlowRateAReadThatHasBytesFailsAtOnceWhenTheDeviceGoes
   EXPECT_LT(r.elapsed, kAtOnce);
 }
 
-extern "C" void IgnoreSignal(int) {}
+std::atomic<int> handledSignals{0};
+
+extern "C" void CountSignal(int) { handledSignals.fetch_add(1, std::memory_order_relaxed); }
 
 // ppoll is never restarted after a handler, SA_RESTART or not: a signal the
 // program handles (a timer of a library, a child's end) must neither fail
-// the read nor end it early.
+// the read nor end it early. The signals go to the thread inside the read,
+// as the kernel delivers a process's signal to a thread that does not
+// block it.
 TEST_F(PosixSerialTest, AHandledSignalDuringTheWaitNeitherFailsNorShortensTheRead) {
-  struct sigaction action {
-  }, previous{};
-  action.sa_handler = IgnoreSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
-
+  static_assert(std::atomic<int>::is_always_lock_free, "counted in a signal handler");
   const HANDLE h = Open();
   SetRate(h, 9600);
   SetTimeouts(h, kInstrumentTimeouts);  // 420 ms for 64 bytes
-  // Bytes that came before: the read then waits for the rest until its
-  // time-out, woken by the signals again and again.
-  pty.Send("Bx:");
-  ASSERT_TRUE(pty.WaitForQueued(3));
-  const pthread_t reader = ::pthread_self();
-  std::atomic<bool> reading{true};
-  std::thread signals([&] {
-    for (int i = 0; reading && i < 200; ++i) {
-      std::this_thread::sleep_for(10ms);
-      ::pthread_kill(reader, SIGUSR1);
-    }
-  });
-  const ReadResult r = Read(h, 64);
-  reading = false;
-  signals.join();
-  ::sigaction(SIGUSR1, &previous, nullptr);
+  for (const int flags : {0, SA_RESTART}) {
+    SCOPED_TRACE(flags == 0 ? "without SA_RESTART" : "with SA_RESTART");
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = CountSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+    handledSignals = 0;
 
-  EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.bytes, "Bx:");
-  EXPECT_GE(r.elapsed, 400ms) << "ended before its time-out";
+    // Bytes that came before: the read then waits for the rest until its
+    // time-out, woken by the signals again and again.
+    ASSERT_TRUE(serial.PurgeComm(h, PURGE_RXCLEAR));
+    pty.Send("Bx:");
+    ASSERT_TRUE(pty.WaitForQueued(3));
+    const ReadResult r = testing::EndsWithin(8s, "a read", [&] {
+      const pthread_t reader = ::pthread_self();
+      std::atomic<bool> reading{true};
+      std::thread signals([&] {
+        for (int i = 0; reading && i < 200; ++i) {
+          std::this_thread::sleep_for(10ms);
+          if (reading) ::pthread_kill(reader, SIGUSR1);
+        }
+      });
+      const ReadResult result = ReadOnThisThread(h, 64);
+      reading = false;
+      signals.join();
+      return result;
+    });
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_GT(handledSignals.load(), 0) << "no signal reached the read";
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.bytes, "Bx:");
+    EXPECT_GE(r.elapsed, 400ms) << "ended before its time-out";
+  }
 }
 
 TEST_F(PosixSerialTest, PurgeDiscardsWhatCameBeforeIt) {
