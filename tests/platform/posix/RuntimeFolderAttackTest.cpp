@@ -8,7 +8,8 @@
 // A link of the user's own that outlived its simulator leads to a
 // pseudo-terminal number that the kernel hands out again: whoever opens the
 // next pty may hold it. Only a device of the user's or of root's answers for
-// the user's name.
+// the user's name, checked on what is opened, whatever the link led to when
+// it was listed; a system serial device (root's) answers for every user.
 //
 // The test makes two users of its own (it runs as root) and runs each side
 // as its user in a child process, in a sticky, world-writable folder of its
@@ -16,11 +17,15 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,7 @@ namespace ranvel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::TestUser;
 
 constexpr int kTries = 1000;
@@ -68,33 +74,76 @@ class RuntimeFolderAttackTest : public ::testing::Test {
     roots.runtimeOwnFrom = own;  // as for /tmp/ranvel-UID
   }
 
-  void TearDown() override { testing::Kill(swapper); }
+  void TearDown() override {
+    testing::Kill(swapper);
+    testing::Kill(holder);
+  }
+
+  struct Seen {
+    int listed = -1;  // -1: the victim's side failed
+    int opened = 0;
+    int openedTheirs = 0;  // opens that took the terminal of `theirs`
+  };
 
   // What the victim's program sees in `kTries` tries, each a new listing
-  // and an open: how often the attacker's name was listed, and opened.
-  std::pair<int, int> VictimTries(const std::string& name) {
+  // and an open of `name`. `theirs`, when given, is a descriptor of the
+  // test's own on a terminal: one that the open made exclusive is the one
+  // that was opened.
+  Seen VictimTries(const std::string& name, int theirs = -1) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {-1, -1};
+    if (::pipe(pipeFds) != 0) return {};
     const DeviceRoots victimRoots = roots;
     const int code = testing::RunAs(*victim, [&] {
       ::close(pipeFds[0]);
-      int counts[2] = {0, 0};
+      Seen seen;
+      seen.listed = 0;
       for (int i = 0; i < kTries; ++i) {
         PosixSerial serial(victimRoots);
-        if (Lists(serial, name)) ++counts[0];
+        if (Lists(serial, name)) ++seen.listed;
         const HANDLE h = testing::OpenDevice(serial, name);
-        if (h != INVALID_HANDLE_VALUE) {
-          ++counts[1];
-          serial.CloseHandle(h);
-        }
+        if (h == INVALID_HANDLE_VALUE) continue;
+        ++seen.opened;
+        int exclusive = 0;
+        if (theirs >= 0 && ::ioctl(theirs, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+          ++seen.openedTheirs;
+        serial.CloseHandle(h);
       }
-      return ::write(pipeFds[1], counts, sizeof counts) == sizeof counts ? 0 : 1;
+      return ::write(pipeFds[1], &seen, sizeof seen) == sizeof seen ? 0 : 1;
     });
     ::close(pipeFds[1]);
-    int counts[2] = {-1, -1};
-    if (code != 0 || ::read(pipeFds[0], counts, sizeof counts) != sizeof counts) counts[0] = -1;
+    Seen seen;
+    if (code != 0 || ::read(pipeFds[0], &seen, sizeof seen) != sizeof seen) seen.listed = -1;
     ::close(pipeFds[0]);
-    return {counts[0], counts[1]};
+    return seen;
+  }
+
+  // A pseudo-terminal of the attacker's that anyone may open, held by a
+  // child that runs until the test ends, sending frames on it when
+  // `sendsFrames`; its device path.
+  fs::path StartAttackersTerminal(bool sendsFrames) {
+    int ready[2];
+    if (::pipe(ready) != 0) return {};
+    holder = testing::StartAs(*attacker, [&] {
+      ::close(ready[0]);
+      int master = -1, slave = -1;
+      char device[256] = {};
+      if (::openpty(&master, &slave, device, nullptr, nullptr) != 0) return;
+      ::chmod(device, 0666);
+      [[maybe_unused]] const auto written = ::write(ready[1], device, std::strlen(device));
+      ::close(ready[1]);
+      constexpr std::string_view kFrame = "Bx: 6.66 By: 6.66 Bz: 6.66 B: 11.54\r\n";
+      for (;;) {
+        if (sendsFrames) {
+          [[maybe_unused]] const auto sent = ::write(master, kFrame.data(), kFrame.size());
+        }
+        ::usleep(100000);
+      }
+    });
+    ::close(ready[1]);
+    char device[256] = {};
+    const bool made = ::read(ready[0], device, sizeof device - 1) > 0;
+    ::close(ready[0]);
+    return made ? fs::path(device) : fs::path();
   }
 
   // The attacker's folder `decoy` beside the victim's, with COM42 leading
@@ -129,6 +178,7 @@ class RuntimeFolderAttackTest : public ::testing::Test {
   fs::path own;
   DeviceRoots roots;
   pid_t swapper = -1;
+  pid_t holder = -1;
 };
 
 TEST_F(RuntimeFolderAttackTest, AFolderSwappedInByAnotherUserIsNeverListedNorOpened) {
@@ -148,13 +198,116 @@ TEST_F(RuntimeFolderAttackTest, AFolderSwappedInByAnotherUserIsNeverListedNorOpe
             0);
   StartSwapping(own / "decoy");
 
-  const auto [listed, opened] = VictimTries("COM42");
-  ASSERT_GE(listed, 0) << "the victim's side failed";
-  std::printf("the attacker's COM42: listed %d, opened %d in %d tries\n", listed, opened, kTries);
-  RecordProperty("listed_per_1000", listed);
-  RecordProperty("opened_per_1000", opened);
-  EXPECT_EQ(listed, 0);
-  EXPECT_EQ(opened, 0);
+  const Seen seen = VictimTries("COM42");
+  ASSERT_GE(seen.listed, 0) << "the victim's side failed";
+  std::printf("the attacker's COM42: listed %d, opened %d in %d tries\n", seen.listed, seen.opened,
+              kTries);
+  RecordProperty("listed_per_1000", seen.listed);
+  RecordProperty("opened_per_1000", seen.opened);
+  EXPECT_EQ(seen.listed, 0);
+  EXPECT_EQ(seen.opened, 0);
+}
+
+// The victim's own link is pointed, again and again, from the victim's
+// terminal to the attacker's, which anyone may open (a link left by a killed
+// simulator and pointed anew, a script's mistake): a listing that found the
+// victim's terminal is followed by an open of whatever the link then leads
+// to. What is opened is checked on its descriptor, so the attacker's
+// terminal is never taken.
+TEST_F(RuntimeFolderAttackTest, ALinkSwappedToAnotherUsersTerminalAfterTheListingIsNeverOpened) {
+  const RuntimeFolder folder(roots.runtime, own);
+  ASSERT_EQ(
+      testing::RunAs(*victim, [&] { return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1; }),
+      0);
+  const fs::path theirs = StartAttackersTerminal(false);
+  ASSERT_FALSE(theirs.empty()) << "the attacker's set-up failed";
+  const int theirsFd = ::open(theirs.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(theirsFd, 0);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const fs::path link = roots.runtime / "COM42";
+  swapper = testing::StartAs(*victim, [&] {
+    ::close(ready[0]);
+    int master = -1, slave = -1;
+    char mine[256] = {};
+    if (::openpty(&master, &slave, mine, nullptr, nullptr) != 0) return;
+    if (::symlink(mine, link.c_str()) != 0) return;
+    [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+    ::close(ready[1]);
+    const fs::path next = roots.runtime / "next";
+    for (bool toTheirs = true;; toTheirs = !toTheirs) {
+      ::unlink(next.c_str());
+      if (::symlink(toTheirs ? theirs.c_str() : mine, next.c_str()) == 0)
+        ::rename(next.c_str(), link.c_str());
+    }
+  });
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the victim's swapper failed";
+  ::close(ready[0]);
+
+  const Seen seen = VictimTries("COM42", theirsFd);
+  ::close(theirsFd);
+  ASSERT_GE(seen.listed, 0) << "the victim's side failed";
+  std::printf("COM42 swapped: listed %d, opened %d, the attacker's terminal %d in %d tries\n",
+              seen.listed, seen.opened, seen.openedTheirs, kTries);
+  EXPECT_GT(seen.opened, 0) << "the victim's own terminal was never opened";
+  EXPECT_EQ(seen.openedTheirs, 0) << "the attacker's terminal was opened as COM42";
+}
+
+// A system serial device is root's, in a group that may use it (/dev/ttyS0,
+// a USB adapter's node in dialout). A run-time name that leads to it answers
+// for every user of that group, not only for root, and brings its bytes.
+TEST_F(RuntimeFolderAttackTest, ARunTimeNameOfRootsSerialDeviceAnswersForAnOrdinaryUser) {
+  const RuntimeFolder folder(roots.runtime, own);
+  ASSERT_EQ(
+      testing::RunAs(*victim, [&] { return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1; }),
+      0);
+  testing::Pty system;  // opened by the test, so root's
+  ASSERT_EQ(::chown(system.slavePath.c_str(), 0, victim->gid()), 0);
+  ASSERT_EQ(::chmod(system.slavePath.c_str(), 0660), 0);
+  ASSERT_EQ(
+      testing::RunAs(
+          *victim,
+          [&] { return ::symlink(system.slavePath.c_str(), (roots.runtime / "COM9").c_str()); }),
+      0);
+
+  // The instrument sends for as long as the victim's program may read.
+  ASSERT_EQ(::fcntl(system.master, F_SETFL, O_NONBLOCK), 0);
+  std::atomic<bool> sending{true};
+  std::thread instrument([&] {
+    constexpr std::string_view kFrame = "Bx: 1.00 By: 2.00 Bz: 3.00 B: 3.74\r\n";
+    while (sending) {
+      [[maybe_unused]] const auto sent = ::write(system.master, kFrame.data(), kFrame.size());
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  const DeviceRoots victimRoots = roots;
+  enum : int { kListed = 1, kResolved = 2, kOpened = 4, kRead = 8 };
+  const int seen = testing::RunAs(*victim, [&] {
+    PosixSerial serial(victimRoots);
+    int found = Lists(serial, "COM9") ? kListed : 0;
+    if (DeviceNamespace(victimRoots).Resolve("COM9")) found |= kResolved;
+    const HANDLE h = testing::OpenDevice(serial, "COM9");
+    if (h == INVALID_HANDLE_VALUE) return found;
+    found |= kOpened;
+    COMMTIMEOUTS firstBytes = testing::Timeouts(MAXDWORD, MAXDWORD, 400);
+    char bytes[64];
+    DWORD got = 0;
+    if (serial.SetCommTimeouts(h, &firstBytes) &&
+        serial.ReadFile(h, bytes, sizeof bytes, &got, nullptr) && got > 0)
+      found |= kRead;
+    serial.CloseHandle(h);
+    return found;
+  });
+  sending = false;
+  instrument.join();
+  ASSERT_GE(seen, 0) << "the victim's side failed";
+  EXPECT_NE(seen & kListed, 0) << "root's device is not listed as COM9";
+  EXPECT_NE(seen & kResolved, 0);
+  EXPECT_NE(seen & kOpened, 0) << "root's device is not opened as COM9";
+  EXPECT_NE(seen & kRead, 0) << "nothing read from root's device";
 }
 
 // The simulator, run by the victim, neither offers its name there nor
@@ -230,28 +383,9 @@ TEST_F(RuntimeFolderAttackTest, AStaleLinkToAnotherUsersTerminalNeverAnswersForT
   ASSERT_EQ(
       testing::RunAs(*victim, [&] { return sim::PrepareRuntimeFolder(folder).empty() ? 0 : 1; }),
       0);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  swapper = testing::StartAs(*attacker, [&] {
-    ::close(ready[0]);
-    int master = -1, slave = -1;
-    char device[256] = {};
-    if (::openpty(&master, &slave, device, nullptr, nullptr) != 0) return;
-    ::chmod(device, 0666);
-    [[maybe_unused]] const auto written = ::write(ready[1], device, std::strlen(device));
-    ::close(ready[1]);
-    constexpr std::string_view kFrame = "Bx: 6.66 By: 6.66 Bz: 6.66 B: 11.54\r\n";
-    for (;;) {
-      [[maybe_unused]] const auto sent = ::write(master, kFrame.data(), kFrame.size());
-      ::usleep(100000);
-    }
-  });
-  ::close(ready[1]);
-  char device[256] = {};
-  ASSERT_GT(::read(ready[0], device, sizeof device - 1), 0) << "the attacker's set-up failed";
-  ::close(ready[0]);
   // What the killed simulator left behind.
-  const fs::path theirs = device;
+  const fs::path theirs = StartAttackersTerminal(true);
+  ASSERT_FALSE(theirs.empty()) << "the attacker's set-up failed";
   ASSERT_EQ(
       testing::RunAs(*victim,
                      [&] { return ::symlink(theirs.c_str(), (roots.runtime / "COM70").c_str()); }),
