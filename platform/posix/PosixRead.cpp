@@ -15,7 +15,7 @@ namespace ranvel::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ReadWaiter::Clock;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
@@ -29,14 +29,19 @@ milliseconds Capped(std::uint64_t ms) {
   return milliseconds(std::min<std::uint64_t>(ms, kWaitLimit.count()));
 }
 
-// What is left of a wait for ppoll(), to the nanosecond, so that a wait
-// ends at its deadline rather than up to a millisecond after it.
-timespec PollTimeout(Clock::duration left) {
-  const auto wait = std::clamp<Clock::duration>(left, Clock::duration::zero(), kWaitLimit);
-  const auto whole = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  return {static_cast<std::time_t>(whole.count()),
-          static_cast<long>(nanoseconds(wait - whole).count())};
-}
+class SystemWaiter final : public ReadWaiter {
+ public:
+  Clock::time_point Now() override { return Clock::now(); }
+
+  // To the nanosecond, so that a wait ends at its deadline rather than up
+  // to a millisecond after it.
+  int Wait(pollfd& p, Clock::duration timeout) override {
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+    const timespec t{static_cast<std::time_t>(whole.count()),
+                     static_cast<long>(nanoseconds(timeout - whole).count())};
+    return ::ppoll(&p, 1, &t, nullptr);
+  }
+};
 
 // The line time of `count` characters, or `bound` when that is shorter.
 Clock::duration LineTime(nanoseconds character, DWORD count, Clock::duration bound) {
@@ -50,6 +55,11 @@ ReadOutcome Gone() { return {0, ERROR_DEVICE_NOT_CONNECTED}; }
 ReadOutcome Failed(int error) { return {0, ErrorFromErrno(error)}; }
 
 }  // namespace
+
+ReadWaiter& SystemReadWaiter() {
+  static SystemWaiter system;
+  return system;
+}
 
 ReadPlan PlanRead(const COMMTIMEOUTS& t, DWORD bytesToRead) {
   const ReadWait wait = ReadWaitOf(t, bytesToRead);
@@ -75,16 +85,17 @@ nanoseconds CharacterTime(const DCB& line) {
   return nanoseconds(halfBits * 1'000'000'000u / (2u * std::uint64_t{line.BaudRate}));
 }
 
-ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan) {
+ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan,
+                          ReadWaiter& waiter) {
   auto* bytes = static_cast<unsigned char*>(buffer);
-  const auto deadline = Clock::now() + plan.total;
+  const auto deadline = waiter.Now() + plan.total;
   DWORD got = 0;
   Clock::time_point lastByte;
   while (got < size) {
     const ssize_t n = ::read(fd, bytes + got, size - got);
     if (n > 0) {
       got += static_cast<DWORD>(n);
-      lastByte = Clock::now();
+      lastByte = waiter.Now();
       if (plan.returnOnFirstBytes) break;
       continue;
     }
@@ -96,7 +107,7 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     if (plan.returnAtOnce) break;
     auto until = deadline;
     if (got > 0 && plan.interval) until = std::min(until, lastByte + *plan.interval);
-    const auto now = Clock::now();
+    const auto now = waiter.Now();
     if (until <= now) break;
 
     // Once bytes flow, the last of those still wanted cannot come before the
@@ -113,8 +124,8 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
       }
     }
     pollfd p{fd, events, 0};
-    const timespec timeout = PollTimeout(until - now);
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    const int ready = waiter.Wait(
+        p, std::clamp<Clock::duration>(until - now, Clock::duration::zero(), kWaitLimit));
     if (ready < 0) {
       const int pollError = errno;
       if (pollError == EINTR) continue;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/SerialApi.h"
+#include "platform/posix/ReadWaiter.h"
 
 namespace ranvel::platform {
 
@@ -42,8 +43,9 @@ struct ReadOutcome {
 };
 
 // Reads up to `size` bytes from the non-blocking descriptor `fd` as `plan`
-// says. A device that has gone fails the read at once with no bytes and
-// ERROR_DEVICE_NOT_CONNECTED.
-ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan);
+// says, waiting with `waiter`. A device that has gone fails the read at
+// once with no bytes and ERROR_DEVICE_NOT_CONNECTED.
+ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan,
+                          ReadWaiter& waiter = SystemReadWaiter());
 
 }  // namespace ranvel::platform

@@ -35,7 +35,8 @@ BOOL FailWithErrno() { return Fail(ErrorFromErrno(errno)); }
 
 }  // namespace
 
-PosixSerial::PosixSerial(DeviceRoots roots) : names_(std::move(roots)) {}
+PosixSerial::PosixSerial(DeviceRoots roots, ReadWaiter& waiter)
+    : names_(std::move(roots)), waiter_(waiter) {}
 
 PosixSerial::~PosixSerial() = default;
 
@@ -182,7 +183,7 @@ BOOL PosixSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
   // that cannot tell waits for each byte.
   termios t{};
   if (::tcgetattr(fd, &t) == 0) plan.characterTime = CharacterTime(LineStateOf(t, port->kept));
-  const ReadOutcome outcome = ReadAsPlanned(fd, buffer, numberOfBytesToRead, plan);
+  const ReadOutcome outcome = ReadAsPlanned(fd, buffer, numberOfBytesToRead, plan, waiter_);
   if (outcome.error != ERROR_SUCCESS) return Fail(outcome.error);
   *numberOfBytesRead = outcome.bytes;
   return TRUE;

@@ -14,12 +14,14 @@
 #include "platform/SerialBackend.h"
 #include "platform/posix/DeviceNamespace.h"
 #include "platform/posix/PosixDevice.h"
+#include "platform/posix/ReadWaiter.h"
 
 namespace ranvel::platform {
 
 class PosixSerial final : public SerialBackend {
  public:
-  explicit PosixSerial(DeviceRoots roots);
+  // Reads wait with `waiter`, which outlives the backend.
+  explicit PosixSerial(DeviceRoots roots, ReadWaiter& waiter = SystemReadWaiter());
   ~PosixSerial() override;
 
   // Opens "\\.\NAME" for reading only; GENERIC_WRITE, overlapped I/O and
@@ -79,6 +81,7 @@ class PosixSerial final : public SerialBackend {
   DWORD pendingTooSmall_ = 0;
   std::map<HANDLE, Port> ports_;
   HANDLE nextHandle_ = 1;
+  ReadWaiter& waiter_;
 };
 
 }  // namespace ranvel::platform

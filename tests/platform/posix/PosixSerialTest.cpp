@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/posix/ClockedLine.h"
 #include "tests/platform/posix/PosixTestSupport.h"
 #include "tests/support/EndsWithin.h"
 
@@ -528,6 +529,52 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome)
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes, all);
     EXPECT_LT(r.elapsed, kAtOnce);
+  }
+}
+
+// How often a read of 64 bytes wakes while they come at line speed, counted
+// on the line's own clock: once bytes flow, it sleeps out the line time of
+// those still wanted, so it wakes a few times, not once per byte, and still
+// ends the moment the last byte has come.
+TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
+  struct Case {
+    const char* what;
+    std::size_t pauseAfter;  // bytes sent before the pause; 0: none
+    std::chrono::milliseconds pause;
+  };
+  const Case cases[] = {
+      {"one after another", 0, 0ms},
+      {"a frame, a pause, the next frame", 40, 100ms},
+  };
+  // One byte of 10 bits at 9600 baud, and more than one byte per wake-up
+  // on average.
+  constexpr auto kByteTime = 1042us;
+  constexpr int kFewWakeUps = 16;
+  std::string all;
+  for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ClockedLine line(pty, all, kByteTime, c.pauseAfter, c.pause);
+    PosixSerial paced(roots, line);
+    const HANDLE h = OpenDevice(paced, "COM200");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DCB dcb;
+    ASSERT_TRUE(paced.GetCommState(h, &dcb));
+    dcb.BaudRate = 9600;
+    ASSERT_TRUE(paced.SetCommState(h, &dcb));
+    COMMTIMEOUTS t = kInstrumentTimeouts;  // 420 ms for 64 bytes
+    ASSERT_TRUE(paced.SetCommTimeouts(h, &t));
+
+    const std::string bytes = testing::EndsWithin(8s, "a read", [&] {
+      std::string buffer(64, '\0');
+      DWORD got = 0;
+      EXPECT_TRUE(paced.ReadFile(h, buffer.data(), 64, &got, nullptr));
+      return buffer.substr(0, got);
+    });
+    EXPECT_EQ(bytes, all);
+    EXPECT_LE(line.waits(), kFewWakeUps) << "woke " << line.waits() << " times for 64 bytes";
+    EXPECT_EQ(line.elapsed(), line.lastArrival()) << "ended later than the last byte";
+    paced.CloseHandle(h);
   }
 }
 
