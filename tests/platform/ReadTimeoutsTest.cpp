@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::uint64_t{kMax} * 64 + kMax,
                   {0, 0, kLimit, 0, 0}},
         BoundCase{"ReturnAtOnce", {kMax, 0, 0, 0, 0}, 64, 0, {kMax, 0, 0, 0, 0}},
+        // A multiplier makes it an interval with a total, not "at once".
+        BoundCase{"MaxIntervalWithAMultiplier", {kMax, 5, 0, 0, 0}, 64, 320, {kMax, 5, 0, 0, 0}},
         // Return with the first byte: the form is kept, only the wait is cut.
         BoundCase{"FirstByteShort", {kMax, kMax, 200, 0, 0}, 64, 200, {kMax, kMax, 200, 0, 0}},
         BoundCase{"FirstByteLong", {kMax, kMax, 9000, 0, 0}, 64, 9000, {kMax, kMax, kLimit, 0, 0}},

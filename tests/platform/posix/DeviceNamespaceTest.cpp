@@ -4,6 +4,7 @@
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -148,12 +149,18 @@ TEST_F(DeviceNamespaceTest, LooksPastSerialBasePortsForPlaceholders) {
 
 TEST_F(DeviceNamespaceTest, DescribesUsbPortsByProductAndMaker) {
   AddPorts();
+  // A maker that names no product.
+  const fs::path usb = AddTty("ttyUSB1", "usb-serial", "usb1/1-3/1-3:1.0/ttyUSB1");
+  WriteFile(usb.parent_path().parent_path() / "idVendor", "1a86\n");
+  WriteFile(usb.parent_path().parent_path() / "manufacturer", "QinHeng\n");
+  AddNode("ttyUSB1");
   const auto devices = DeviceNamespace(roots).List();
-  ASSERT_EQ(devices.size(), 4u);
+  ASSERT_EQ(devices.size(), 5u);
   EXPECT_EQ(devices[0].description, (roots.dev / "ttyS0").string());
   EXPECT_EQ(devices[1].description,
             (roots.dev / "ttyUSB0").string() + " \u2014 FT232R USB UART (FTDI)");
-  EXPECT_EQ(devices[2].description, (roots.dev / "ttyACM2").string());
+  EXPECT_EQ(devices[2].description, (roots.dev / "ttyUSB1").string() + " \u2014 QinHeng");
+  EXPECT_EQ(devices[3].description, (roots.dev / "ttyACM2").string());
 }
 
 TEST_F(DeviceNamespaceTest, ANodeThatIsNoCharacterDeviceHidesItsPort) {
@@ -189,6 +196,10 @@ TEST_F(DeviceNamespaceTest, IgnoresLinksWithBadNamesOrTargetsThatAreNoCharacterD
   Link("DANGLING", folder.path() / "nothing");
   WriteFile(roots.runtime / "REGULAR", "");
   Link("ABCDEFGHIJKLMNOP", pty.slavePath);  // 16: still a name
+  // A device node of its own, not a link (making one takes root).
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod((roots.runtime / "NODE").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+  }
   EXPECT_THAT(Names(), ElementsAre("ABCDEFGHIJKLMNOP"));
 }
 
@@ -206,8 +217,10 @@ TEST_F(DeviceNamespaceTest, ResolvesOnlyListedNamesAndNeverAPathMadeFromAName) {
 TEST_F(DeviceNamespaceTest, ARunTimeNameDoesNotHideAPresentPort) {
   AddPorts();
   Link("COM1", pty.slavePath);
-  EXPECT_THAT(Names(), ElementsAre("COM1", "COM33", "COM67", "COM98"));
+  Link("com1", pty.slavePath);  // another name: names keep their case
+  EXPECT_THAT(Names(), ElementsAre("COM1", "COM33", "COM67", "COM98", "com1"));
   EXPECT_EQ(DeviceNamespace(roots).Resolve("COM1"), roots.dev / "ttyS0");
+  EXPECT_EQ(DeviceNamespace(roots).Resolve("com1"), fs::canonical(pty.slavePath));
 }
 
 TEST_F(DeviceNamespaceTest, IgnoresARunTimeFolderThatOthersMayWriteTo) {
@@ -377,6 +390,7 @@ TEST_F(DeviceNamespaceTest, XdgRuntimeDirOfAnotherOrWritableByOthersIsIgnored) {
   };
   const Case cases[] = {
       {"the user's, private", 0700, ::geteuid(), xdg, true},
+      {"the user's, with a trailing slash", 0700, ::geteuid(), xdg.string() + "/", true},
       {"writable by the group", 0770, ::geteuid(), xdg, false},
       {"writable by all", 0777, ::geteuid(), xdg, false},
       {"another user's", 0700, kAnotherUser, xdg, false},

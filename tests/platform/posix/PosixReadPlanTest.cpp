@@ -49,6 +49,7 @@ TEST(PlanRead, FollowsTheWindowsTimeoutsWithinTheWaitLimit) {
        Plan(500, {}, false, true)},
       {"MAXDWORD interval with a total is an interval", T(MAXDWORD, 0, 100), 64,
        Plan(100, milliseconds(MAXDWORD))},
+      {"... also with a multiplier alone", T(MAXDWORD, 5, 0), 10, Plan(50, milliseconds(MAXDWORD))},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.what);

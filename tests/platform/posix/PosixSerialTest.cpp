@@ -292,6 +292,11 @@ TEST_F(PosixSerialTest, ADcbTheLineCannotTakeFailsAndChangesNothing) {
          d.fOutX = 1;
          d.XonChar = d.XoffChar = 0x11;
        }},
+      {"XON equal to XOFF, input flow only",
+       [](DCB& d) {
+         d.fInX = 1;
+         d.XonChar = d.XoffChar = 0x11;
+       }},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.what);
@@ -335,6 +340,10 @@ TEST_F(PosixSerialTest, SetupCommTakesSensibleQueueSizes) {
   EXPECT_FALSE(serial.SetupComm(h, 0, 64));
   EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(serial.SetupComm(h, 64, MAXDWORD));
+  EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(serial.SetupComm(h, 64, 0));
+  EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(serial.SetupComm(h, MAXDWORD, 64));
   EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
@@ -729,7 +738,9 @@ TEST_F(PosixSerialTest, OpensOnlyExistingDeviceNamesForReading) {
   struct Case {
     std::string path;
     DWORD access, flags, error;
+    DWORD creation = OPEN_EXISTING;
   };
+  constexpr DWORD kCreateAlways = 2;
   const Case cases[] = {
       {"\\\\.\\", GENERIC_READ, 0, ERROR_INVALID_NAME},
       {"\\\\.\\../names/COM200", GENERIC_READ, 0, ERROR_INVALID_NAME},
@@ -740,15 +751,21 @@ TEST_F(PosixSerialTest, OpensOnlyExistingDeviceNamesForReading) {
       {"\\\\.\\COM2000", GENERIC_READ, 0, ERROR_FILE_NOT_FOUND},
       {"\\\\.\\COM200", GENERIC_READ | GENERIC_WRITE, 0, ERROR_ACCESS_DENIED},
       {"\\\\.\\COM200", GENERIC_READ, FILE_FLAG_OVERLAPPED, ERROR_INVALID_PARAMETER},
+      {"\\\\.\\COM200", 0, 0, ERROR_ACCESS_DENIED},
+      {"\\\\.\\COM200", GENERIC_READ, 0, ERROR_INVALID_PARAMETER, kCreateAlways},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     serial.SetLastError(0);
-    EXPECT_EQ(serial.CreateFileA(c.path.c_str(), c.access, 0, nullptr, OPEN_EXISTING,
+    EXPECT_EQ(serial.CreateFileA(c.path.c_str(), c.access, 0, nullptr, c.creation,
                                  FILE_ATTRIBUTE_NORMAL | c.flags, NO_HANDLE),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(serial.GetLastError(), c.error);
   }
+  EXPECT_EQ(serial.CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, NO_HANDLE),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(serial.GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(PosixSerialTest, UnknownHandlesAreRefused) {
