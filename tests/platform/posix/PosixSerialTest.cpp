@@ -624,9 +624,8 @@ extern "C" void CountSignal(int) { handledSignals.fetch_add(1, std::memory_order
 
 // ppoll is never restarted after a handler, SA_RESTART or not: a signal the
 // program handles (a timer of a library, a child's end) must neither fail
-// the read nor end it early. The signals go to the thread inside the read,
-// as the kernel delivers a process's signal to a thread that does not
-// block it.
+// the read nor end it early. The signals go to the thread inside the read:
+// in the program that is the one thread, which takes every signal.
 TEST_F(PosixSerialTest, AHandledSignalDuringTheWaitNeitherFailsNorShortensTheRead) {
   static_assert(std::atomic<int>::is_always_lock_free, "counted in a signal handler");
   const HANDLE h = Open();
