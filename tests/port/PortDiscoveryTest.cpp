@@ -142,6 +142,22 @@ TEST_F(PortDiscoveryTest, ErrorCarriesTheTrimmedSystemMessageAndLeavesTheList) {
                                           platform::ERROR_ACCESS_DENIED, 0u, 256u));
 }
 
+// What the system's message may end in: spaces, line ends, dots and DEL.
+TEST_F(PortDiscoveryTest, EveryKindOfTrailingFillIsTrimmedFromTheMessage) {
+  for (const char* message : {"Access is denied.\x7f", "Access is denied\x7f\x7f \r\n",
+                              "Access is denied\t.\x7f."}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(message)));
+    fake.QueueQuery({0, platform::ERROR_ACCESS_DENIED, {}});
+    fake.messages[platform::ERROR_ACCESS_DENIED] = message;
+    try {
+      List();
+      ADD_FAILURE() << "no error raised";
+    } catch (const DiscoveryError& e) {
+      EXPECT_STREQ(e.what(), "Access is denied");
+    }
+  }
+}
+
 TEST_F(PortDiscoveryTest, ErrorWithoutSystemTextHasAnEmptyMessage) {
   fake.QueueQuery({0, 1234, {}});
   EXPECT_THROW(
