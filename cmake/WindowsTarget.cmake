@@ -21,8 +21,8 @@ endif()
 # The DLLs that the program may import: Windows 7's own, in its system
 # folder on every installation.
 set(RANVEL_WINDOWS_DLLS
-  advapi32 comctl32 comdlg32 gdi32 imm32 kernel32 msvcrt ole32 oleacc oleaut32 shell32
-  shlwapi user32 uxtheme version)
+  advapi32 comctl32 comdlg32 gdi32 imm32 kernel32 msvcrt ole32 oleacc oleaut32 setupapi
+  shell32 shlwapi user32 uxtheme version)
 
 # Functions of those DLLs that came after Windows 7: with the headers at
 # 0x0601 a call of them does not compile, but the runtime linked in or an

@@ -144,11 +144,14 @@ DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD lan
                      char* buffer, DWORD size, void* arguments);
 
 // Not a kernel32 call: what the device `name` stands for, for the port
-// list's tool tips, in UTF-8; empty when unknown. On Windows the system's
-// first target for the name ("\Device\Serial0"); on Linux the device's path
-// and, for a USB device, its product and maker, as the latest listing of all
-// names (QueryDosDeviceA with no name) found them, so that describing the
-// entries of one list walks the device namespace no more than listing did.
+// list's tool tips, in UTF-8; empty when unknown. On Windows the friendly
+// name of the port's device in the system's device information, as Device
+// Manager shows it ("USB Serial Port (COM3)"), else the system's first
+// target for the name ("\Device\Serial0"); on Linux the device's path and,
+// for a USB device, its product and maker. Both hold what they know of the
+// devices from one listing of all names (QueryDosDeviceA with no name) to
+// the next, so that describing the entries of one list reads the system's
+// devices no more than once.
 std::string DescribeDosDevice(std::string_view name);
 
 }  // namespace ranvel::platform

@@ -5,10 +5,15 @@
 // layer's own limits, as every backend keeps them: it opens for reading only
 // and reads synchronously, and a read needs a byte count.
 //
+// The description of a port (DescribeDosDevice) comes from the system's
+// device information, SetupAPI's ports class, which is what Device Manager
+// shows; the kernel's name of the device stands in where it has none.
+//
 // The layer's headers come first. They name constants as the system does
 // (TRUE, ERROR_SUCCESS, INVALID_HANDLE_VALUE, ...), which <windows.h> then
 // defines as macros; so after it this file names nothing of the layer's by
 // those words, and the system's own types are written with a leading ::.
+#include "platform/PortsClass.h"
 #include "platform/ReadTimeouts.h"
 #include "platform/SerialBackend.h"
 
@@ -17,10 +22,15 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <setupapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ranvel::platform {
 
@@ -136,6 +146,80 @@ BOOL RefuseCall(::DWORD error) {
   return FALSE;
 }
 
+// The device setup class "Ports (COM & LPT)", GUID_DEVCLASS_PORTS, spelled
+// out here so that no GUID library or INITGUID is needed for it.
+constexpr ::GUID kPortsClass = {
+    0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+
+// The system's invalid-handle value (INVALID_HANDLE_VALUE would name the
+// layer's type here), which SetupAPI gives on failure.
+::HANDLE SystemInvalidHandle() { return reinterpret_cast<::HANDLE>(std::intptr_t{-1}); }
+
+std::string Utf8FromWide(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// A string value of `bytes` bytes as the registry gives it: not always
+// ended by a NUL, and ending at the first one.
+std::string StringValue(const std::vector<::WCHAR>& buffer, ::DWORD bytes) {
+  const std::wstring_view value(buffer.data(),
+                                std::min<std::size_t>(bytes / sizeof(::WCHAR), buffer.size()));
+  return Utf8FromWide(value.substr(0, value.find(L'\0')));
+}
+
+// The device's "PortName" from its hardware key; empty when it has none.
+std::string DevicePortName(::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
+  const ::HKEY key =
+      ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+  if (key == nullptr || key == static_cast<::HKEY>(SystemInvalidHandle())) return {};
+  std::vector<::WCHAR> buffer(64);
+  ::DWORD type = 0;
+  auto bytes = static_cast<::DWORD>(buffer.size() * sizeof(::WCHAR));
+  const ::LONG result = ::RegQueryValueExW(key, L"PortName", nullptr, &type,
+                                           reinterpret_cast<::BYTE*>(buffer.data()), &bytes);
+  ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return {};
+  return StringValue(buffer, bytes);
+}
+
+// The device's friendly name ("USB Serial Port (COM3)"); empty when it has
+// none.
+std::string DeviceFriendlyName(::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
+  std::vector<::WCHAR> buffer(256);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ::DWORD type = 0;
+    ::DWORD needed = 0;
+    const auto bytes = static_cast<::DWORD>(buffer.size() * sizeof(::WCHAR));
+    if (::SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type,
+                                            reinterpret_cast<::BYTE*>(buffer.data()), bytes,
+                                            &needed))
+      return type == REG_SZ ? StringValue(buffer, std::min(needed, bytes)) : std::string();
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= bytes) return {};
+    buffer.resize(needed / sizeof(::WCHAR) + 1);
+  }
+  return {};
+}
+
+// Every present device of the ports class, in the system's order.
+std::vector<PortsClassDevice> ReadPortsClass() {
+  std::vector<PortsClassDevice> devices;
+  const ::HDEVINFO set = ::SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  if (set == static_cast<::HDEVINFO>(SystemInvalidHandle())) return devices;
+  ::SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (::DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i)
+    devices.push_back({DevicePortName(set, device), DeviceFriendlyName(set, device)});
+  ::SetupDiDestroyDeviceInfoList(set);
+  return devices;
+}
+
 // The largest queue that SetupComm takes, as on POSIX.
 constexpr DWORD kLargestQueue = 16u * 1024 * 1024;
 
@@ -218,8 +302,12 @@ class Win32Serial final : public SerialBackend {
 
   BOOL CloseHandle(HANDLE object) override { return ::CloseHandle(ToSystem(object)); }
 
+  // A listing of all names also makes the ports class be read anew at the
+  // next description: describing the entries of one list reads it once.
   DWORD QueryDosDeviceA(const char* deviceName, char* targetPath, DWORD max) override {
-    return ::QueryDosDeviceA(deviceName, targetPath, max);
+    const ::DWORD count = ::QueryDosDeviceA(deviceName, targetPath, max);
+    if (deviceName == nullptr && count != 0) portsClass_.reset();
+    return count;
   }
 
   DWORD GetLastError() override { return ::GetLastError(); }
@@ -232,9 +320,21 @@ class Win32Serial final : public SerialBackend {
                             static_cast<va_list*>(arguments));
   }
 
-  // The first target that the system gives for `name` ("\Device\Serial0").
+  // The friendly name of the ports-class device of `name`; else the first
+  // target that the system gives for it ("\Device\Serial0"). Not a system
+  // call: it leaves the last error as it found it.
   std::string DescribeDosDevice(std::string_view name) override {
     if (name.empty()) return {};
+    const ::DWORD error = ::GetLastError();
+    if (!portsClass_) portsClass_ = ReadPortsClass();
+    std::string description = FriendlyNameOf(name, *portsClass_);
+    if (description.empty()) description = KernelNameOf(name);
+    ::SetLastError(error);
+    return description;
+  }
+
+ private:
+  static std::string KernelNameOf(std::string_view name) {
     constexpr ::DWORD kTargetSize = 1024;
     const std::string device(name);
     std::string target(kTargetSize, '\0');
@@ -242,6 +342,10 @@ class Win32Serial final : public SerialBackend {
     target.resize(target.find('\0'));
     return target;
   }
+
+  // The ports class as read at the first description after the latest
+  // listing; none before.
+  std::optional<std::vector<PortsClassDevice>> portsClass_;
 };
 
 }  // namespace

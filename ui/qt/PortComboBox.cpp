@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ui/PortToolTip.h"
 #include "ui/qt/Form.h"
 
 namespace ranvel::ui {
@@ -186,12 +187,12 @@ void PortListEntries::Append(const std::string& text, const std::string& descrip
   const int shown = list_.currentIndex();
   list_.addItem(FromCp1251(text), QByteArray::fromStdString(text));
   const int index = list_.count() - 1;
-  // USB product and maker strings come from the device: shown as they are,
-  // never read as markup (a tool tip takes text that looks like it so).
-  if (!description.empty())
-    list_.setItemData(
-        index, Qt::convertFromPlainText(QString::fromStdString(description), Qt::WhiteSpaceNoWrap),
-        Qt::ToolTipRole);
+  // Plain text, which a tool tip would read as markup if it looked like it.
+  const std::string tip = PortToolTip(description);
+  if (!tip.empty())
+    list_.setItemData(index,
+                      Qt::convertFromPlainText(QString::fromStdString(tip), Qt::WhiteSpaceNoWrap),
+                      Qt::ToolTipRole);
   list_.setCurrentIndex(shown);
 }
 

@@ -92,8 +92,8 @@ class PortComboBox final : public QComboBox {
 };
 
 // The entries of the port drop-down as the list that port discovery fills.
-// Each entry shows its name and keeps it unchanged; its tool tip is the
-// description that came with it. Filling the list never shows an entry: the
+// Each entry shows its name and keeps it unchanged; its tool tip is made of
+// the description that came with it (PortToolTip). Filling the list never shows an entry: the
 // list shows none until the operator picks one.
 class PortListEntries final : public TextList {
  public:

@@ -1,5 +1,6 @@
 #include "ui/win32/PortList.h"
 
+#include "ui/PortToolTip.h"
 #include "ui/win32/WideText.h"
 
 #include <commctrl.h>
@@ -38,7 +39,8 @@ int TypeAhead::Type(std::string_view letters, const std::vector<std::string>& en
   return -1;
 }
 
-PortList::PortList(HWND list) : list_(list) {
+PortList::PortList(HWND list)
+    : list_(list), toolTip_(list, [this](int index) { return PortToolTip(DescriptionOf(index)); }) {
   SetWindowSubclass(list_, KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 

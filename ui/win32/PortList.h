@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "port/PortDiscovery.h"
+#include "ui/win32/PortListToolTip.h"
 
 namespace ranvel::ui::win32 {
 
@@ -58,8 +59,9 @@ class PortList final : public TextList {
 
   // The Windows-1251 name of the entry shown; empty for none.
   std::string Shown() const;
-  // What the system says the entry `index` stands for (UTF-8; the target
-  // of its device name), empty when unknown.
+  // What the system says the entry `index` stands for (UTF-8; the port's
+  // name in Device Manager, or the target of its device name), empty when
+  // unknown. The open list shows it as the entry's tool tip.
   std::string DescriptionOf(int index) const;
   // The list reports that the shown entry changed (CBN_SELCHANGE): whether
   // it now shows another entry than before, which is a pick.
@@ -78,6 +80,7 @@ class PortList final : public TextList {
   int Current() const;
 
   HWND list_;
+  PortListToolTip toolTip_;
   std::vector<std::string> names_;
   std::vector<std::string> descriptions_;
   int shown_ = -1;

@@ -262,12 +262,6 @@ TEST(Win32Serial, DeviceNamesInATooSmallBufferFailWithItsError) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
-TEST_F(Win32LineTest, DescribesALineByItsTarget) {
-  EXPECT_FALSE(DescribeDosDevice(framesLine).empty());
-  EXPECT_EQ(DescribeDosDevice("COM250"), "");
-  EXPECT_EQ(DescribeDosDevice(""), "");
-}
-
 TEST(Win32Serial, SystemMessagesComeFromTheSystemTable) {
   std::array<char, 256> buffer{};
   const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;

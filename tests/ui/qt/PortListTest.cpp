@@ -282,12 +282,17 @@ void PortListTest::entriesCarryDeviceDescriptionsAndKeepTheirNames() {
   entries.Append("COM3", "/dev/ttyUSB0 (FT232R USB UART)");
   entries.Append("COM\xC0", "");  // a Windows-1251 letter
   entries.Append("COM34", markup);
+  // A link's path may hold any byte; a tool tip is one line of text.
+  entries.Append("COM200", "/dev/pts/3\n\tlink\xC0");
+  entries.Append("COM201", " \r\n ");
   entries.EndUpdate();
 
   QCOMPARE(list.currentIndex(), -1);
   QCOMPARE(ToolTipShown(list, 0), QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"));
   QVERIFY(!list.itemData(1, Qt::ToolTipRole).isValid());
   QCOMPARE(ToolTipShown(list, 2), QString::fromStdString(markup));
+  QCOMPARE(ToolTipShown(list, 3), QString::fromUtf8("/dev/pts/3 link\uFFFD"));
+  QVERIFY(!list.itemData(4, Qt::ToolTipRole).isValid());
   QCOMPARE(list.itemText(1), QString::fromUtf8("COMА"));
   QCOMPARE(ui::PortListEntries::NameOf(list, 1), std::string("COM\xC0"));
 }
