@@ -109,10 +109,12 @@ int CALLBACK FindFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) 
   return 0;
 }
 
-// The character set of the system's code page.
-constexpr BYTE kFormCharSet = DEFAULT_CHARSET;
+// The texts are Russian: the forms' font asks for the Cyrillic version of
+// its face whatever the system's code page, whose own version may have no
+// Cyrillic letters (a Western system's "MS Sans Serif" draws them as bars).
+constexpr BYTE kFormCharSet = RUSSIAN_CHARSET;
 
-// Whether the system has `face`.
+// Whether the system has `face` with Cyrillic letters.
 bool HasFace(const wchar_t* face) {
   LOGFONTW wanted{};
   wanted.lfCharSet = kFormCharSet;

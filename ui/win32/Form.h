@@ -116,7 +116,9 @@ int TextWidth(HWND control);
 // 8 pt and 96 DPI, which its bitmap face is drawn for; its TrueType twin of
 // the same widths, "Microsoft Sans Serif" (where the system lacks it, a
 // face of much the same widths), at other DPIs and sizes, where the bitmap
-// face would be scaled or has no size.
+// face would be scaled or has no size, and where the system's "MS Sans
+// Serif" has no Cyrillic letters. The font asks for the Cyrillic character
+// set in every face.
 std::wstring FormFontFace(UINT dpi, double points);
 
 }  // namespace ranvel::ui::win32
