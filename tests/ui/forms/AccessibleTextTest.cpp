@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/forms/TestForm.h"
 #include "text/Cp1251.h"
 #include "ui/InformDescription.h"
 #include "ui/MainWindowDescription.h"
@@ -99,16 +100,7 @@ const ControlDescription kControls[] = {
      .caption = {}},
 };
 
-const FormDescription kForm = {.name = "fTest",
-                               .caption = {},
-                               .clientWidth = 100,
-                               .clientHeight = 240,
-                               .minimizeBox = false,
-                               .placement = Placement::kDesigned,
-                               .left = 0,
-                               .top = 0,
-                               .controls = kControls,
-                               .firstFocus = "bFour"};
+const FormDescription kForm = TestForm(kControls);
 
 TEST(AccessibleTextTest, LabelsCountOnlyInTheFieldsOwnGroup) {
   EXPECT_EQ(ReadOf(kForm), (std::vector<Read>{

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/forms/TestForm.h"
+
 namespace ranvel::ui {
 namespace {
 
@@ -39,16 +41,7 @@ TEST_P(FitCases, LargestSizeAtWhichEveryTextFits) {
        .caption = "ample"},
       GetParam().control,
   };
-  const FormDescription form = {.name = "fTest",
-                                .caption = {},
-                                .clientWidth = 200,
-                                .clientHeight = 100,
-                                .minimizeBox = false,
-                                .placement = Placement::kDesigned,
-                                .left = 0,
-                                .top = 0,
-                                .controls = controls,
-                                .firstFocus = "lAmple"};
+  const FormDescription form = TestForm(controls);
   const double points =
       FittingPointSize(form, [](const ControlDescription& control, const ControlText& text,
                                 double size) { return Width(text, size) <= control.rect.width; });
@@ -97,16 +90,7 @@ TEST(TextFitTest, EachSizeIsAskedForEveryTextBeforeTheNextSmallerOne) {
        .readOnly = true},
       {.name = "lC", .kind = K::kLabel, .parent = nullptr, .rect = {0, 40, 10, 10}, .caption = "c"},
   };
-  const FormDescription form = {.name = "fTest",
-                                .caption = {},
-                                .clientWidth = 10,
-                                .clientHeight = 50,
-                                .minimizeBox = false,
-                                .placement = Placement::kDesigned,
-                                .left = 0,
-                                .top = 0,
-                                .controls = controls,
-                                .firstFocus = "lA"};
+  const FormDescription form = TestForm(controls);
   std::vector<std::string> asked;
   const double points = FittingPointSize(
       form, [&](const ControlDescription& control, const ControlText& text, double size) {
