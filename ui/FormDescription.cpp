@@ -8,6 +8,14 @@ const ControlDescription* FindControl(const FormDescription& form, std::string_v
   return nullptr;
 }
 
+ControlText CaptionOf(const ControlDescription& control) {
+  return {.cp1251 = control.caption, .utf8 = control.captionUtf8};
+}
+
+bool ClosesForm(const ControlDescription& control) {
+  return control.kind == ControlKind::kCloseButton;
+}
+
 Rect RectInForm(const FormDescription& form, const ControlDescription& control) {
   Rect rect = control.rect;
   for (const ControlDescription* parent = control.parent ? FindControl(form, control.parent)

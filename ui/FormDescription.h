@@ -2,7 +2,8 @@
 // settings and each control's name, kind, parent, rectangle, caption and
 // part in the keyboard's Tab order. A front end creates what is described
 // here, draws it in its toolkit and forwards the operator's events to the
-// handlers (ui/MainWindowHandlers.h); it decides nothing of its own.
+// handlers (ui/MainWindowHandlers.h); it decides nothing of its own: what
+// it needs decided is decided here and beside this file, with no toolkit.
 #pragma once
 
 #include <span>
@@ -34,8 +35,8 @@ struct ControlDescription {
   // The group box that holds the control; nullptr for the form itself.
   const char* parent;
   Rect rect;
-  // Windows-1251; empty for none. A contact line adds `captionUtf8` (the
-  // build's own, which may hold any character) after it.
+  // Windows-1251; empty for none. A contact line adds `captionUtf8` after
+  // it (see ControlText).
   std::string_view caption;
   const char* captionUtf8 = nullptr;
   // Takes the keyboard focus by Tab and by a click.
@@ -46,7 +47,27 @@ struct ControlDescription {
   bool defaultButton = false;
   // Shows its text and takes no input, yet keeps its ordinary look.
   bool readOnly = false;
+  // A drop-down list: the height of a row of its open list, and how many
+  // rows the open list shows (at least one) before it scrolls.
+  int itemHeight = 0;
+  int visibleItems = 0;
 };
+
+// A text of the windows: Windows-1251, and after it a tail in UTF-8 of the
+// build's own (a contact line's contents), which may hold any character.
+struct ControlText {
+  std::string_view cp1251;
+  const char* utf8 = nullptr;
+
+  bool empty() const { return cp1251.empty() && (utf8 == nullptr || *utf8 == '\0'); }
+};
+
+// The caption that `control` is made with; empty for none.
+ControlText CaptionOf(const ControlDescription& control);
+
+// Whether pressing `control` closes its form, as the form's close box does:
+// the buttons of the close kind.
+bool ClosesForm(const ControlDescription& control);
 
 enum class Placement {
   kScreenCentre,  // in the centre of the screen

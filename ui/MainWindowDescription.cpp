@@ -32,7 +32,7 @@ const ControlDescription kControls[] = {
     {.name = "gbCOMport", .kind = K::kGroupBox, .parent = nullptr, .rect = {160, 8, 89, 137},
      .caption = "COM-порт:"_cp1251},
     {.name = "cbPort", .kind = K::kComboBox, .parent = "gbCOMport", .rect = {8, 24, 73, 21},
-     .caption = {}, .tabStop = true},
+     .caption = {}, .tabStop = true, .itemHeight = 13, .visibleItems = 8},
     {.name = "bRead", .kind = K::kButton, .parent = "gbCOMport", .rect = {8, 56, 73, 25},
      .caption = status::kStart, .tabStop = true, .defaultButton = true},
     {.name = "eReady", .kind = K::kEdit, .parent = "gbCOMport", .rect = {8, 96, 73, 21},

@@ -9,14 +9,17 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 
 #include "text/Cp1251.h"
+#include "ui/TextFit.h"
 #include "ui/qt/FormControls.h"
 
 // Resources of a static library are not registered on their own.
@@ -25,10 +28,6 @@ static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
 namespace ranvel::ui {
 
 namespace {
-
-constexpr qreal kFormPointSize = 8.0;
-constexpr qreal kSmallestPointSize = 6.0;
-constexpr qreal kPointStep = 0.25;
 
 // The faces to try in order: the forms' own, then faces with nearly its
 // widths (the system's own sans serif is often a good deal wider).
@@ -82,24 +81,68 @@ bool Fits(const QFontMetrics& metrics, const QString& text, QSize room) {
   return metrics.horizontalAdvance(text) <= room.width() && metrics.height() <= room.height();
 }
 
-bool ButtonCaptionFits(const QPushButton& button) {
+bool ButtonTextFits(const QPushButton& button, const QString& text, const QFont& font) {
   QStyleOptionButton option;
   option.initFrom(&button);
-  option.text = button.text();
+  option.text = text;
   option.icon = button.icon();
   option.iconSize = button.iconSize();
   const QRect contents =
       button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
-  int width = button.fontMetrics().horizontalAdvance(button.text());
+  const QFontMetrics metrics(font);
+  int width = metrics.horizontalAdvance(text);
   // The style puts a few pixels between the glyph and the caption.
   if (!button.icon().isNull()) width += button.iconSize().width() + 4;
-  return width <= contents.width() && button.fontMetrics().height() <= contents.height();
+  return width <= contents.width() && metrics.height() <= contents.height();
+}
+
+// QLineEdit keeps this much room on each side of its text, inside its frame.
+constexpr int kLineEditMargin = 2;
+
+bool LineEditTextFits(const QLineEdit& field, const QString& text, const QFont& font) {
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  option.rect = field.rect();
+  option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  option.features = QStyleOptionFrame::None;
+  const QMargins margins = field.textMargins();
+  const QSize room = field.style()
+                         ->subElementRect(QStyle::SE_LineEditContents, &option, &field)
+                         .marginsRemoved(margins)
+                         .size() -
+                     QSize(2 * kLineEditMargin, 0);
+  return Fits(QFontMetrics(font), text, room);
+}
+
+QString TextShown(const QWidget& control) {
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
+  if (const auto* field = qobject_cast<const QLineEdit*>(&control)) return field->text();
+  return {};
 }
 
 }  // namespace
 
 QString FromCp1251(std::string_view text) {
   return QString::fromStdString(text::Cp1251ToUtf8(text));
+}
+
+QString FromControlText(const ControlText& text) {
+  QString shown = FromCp1251(text.cp1251);
+  if (text.utf8 != nullptr) shown += QString::fromUtf8(text.utf8);
+  return shown;
+}
+
+std::string ToCp1251(const QString& text) {
+  std::string cp1251;
+  for (const char32_t c : text.toUcs4()) {
+    const int byte = text::detail::Cp1251Byte(c);
+    cp1251 += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return cp1251;
 }
 
 QFont FormFont() {
@@ -117,29 +160,35 @@ QFont FormFont() {
   return font;
 }
 
-bool CaptionFits(const QWidget& control) {
+bool TextFits(const QWidget& control, const QString& text, const QFont& font) {
   if (const auto* label = qobject_cast<const QLabel*>(&control))
-    return Fits(label->fontMetrics(), label->text(), label->contentsRect().size());
+    return Fits(QFontMetrics(font), text, label->contentsRect().size());
   if (const auto* button = qobject_cast<const QPushButton*>(&control))
-    return ButtonCaptionFits(*button);
+    return ButtonTextFits(*button, text, font);
   if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
     const QSize room(group->width() - 2 * FormGroupBox::kTitleLeft, group->height());
-    return Fits(group->fontMetrics(), group->title(), room);
+    return Fits(QFontMetrics(font), text, room);
   }
+  if (const auto* field = qobject_cast<const QLineEdit*>(&control))
+    return LineEditTextFits(*field, text, font);
   return true;
 }
 
-void FitCaptions(QWidget& form) {
-  const auto allFit = [&form] {
-    for (const QWidget* control : form.findChildren<QWidget*>())
-      if (!CaptionFits(*control)) return false;
-    return true;
-  };
+bool CaptionFits(const QWidget& control) {
+  return TextFits(control, TextShown(control), control.font());
+}
+
+void FitFont(QWidget& form, const FormDescription& description) {
   QFont font = form.font();
-  while (!allFit() && font.pointSizeF() - kPointStep >= kSmallestPointSize) {
-    font.setPointSizeF(font.pointSizeF() - kPointStep);
-    form.setFont(font);
-  }
+  const double points = FittingPointSize(
+      description, [&](const ControlDescription& control, const ControlText& text, double size) {
+        const auto* widget = form.findChild<QWidget*>(QString::fromLatin1(control.name));
+        QFont tried = font;
+        tried.setPointSizeF(size);
+        return widget == nullptr || TextFits(*widget, FromControlText(text), tried);
+      });
+  font.setPointSizeF(points);
+  form.setFont(font);
 }
 
 Form::Form(QWidget* parent, const FormDescription& description)
@@ -153,7 +202,7 @@ Form::Form(QWidget* parent, const FormDescription& description)
   installEventFilter(new ButtonFaceBackground(*this));
 
   CreateControls(*this, description);
-  FitCaptions(*this);
+  FitFont(*this, description);
   // Set before the window shows: a dialog would give the first focus to
   // its default button.
   ControlNamed<QWidget>(description.firstFocus)->setFocus();

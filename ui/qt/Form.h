@@ -1,8 +1,8 @@
 // What the program's two windows share: a form is a fixed-size dialog drawn
 // from its description (ui/FormDescription.h), with the button-face
 // background, the forms' font, the window icon and its border icons, its
-// controls at their pixel rectangles, captions that are never cut off, and
-// Escape that closes nothing. Also the group box, the pictures and the
+// controls at their pixel rectangles, its font fitted to its texts
+// (ui/TextFit.h), and Escape that closes nothing. Also the group box, the pictures and the
 // window objects of both.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QString>
+#include <string>
 #include <string_view>
 
 #include "ui/FormDescription.h"
@@ -22,19 +23,26 @@ namespace ranvel::ui {
 
 // A text of the logic (Windows-1251) for the screen.
 QString FromCp1251(std::string_view text);
+// A text of the windows' description for the screen.
+QString FromControlText(const ControlText& text);
+// A text of the screen in Windows-1251; characters it lacks become '?'.
+std::string ToCp1251(const QString& text);
 
 // "MS Sans Serif" 8 pt where the system has it; elsewhere a face of much the
 // same widths, and failing that the system's sans serif, at 8 pt.
 QFont FormFont();
 
-// Whether the caption of a label, button or group box fits its control
-// whole; true for controls without a caption.
+// Whether `text` fits whole in `control` (a label, button, group box or
+// line edit) in `font`; true for other controls.
+bool TextFits(const QWidget& control, const QString& text, const QFont& font);
+
+// Whether the text that a label, button, group box or line edit shows now
+// fits it whole.
 bool CaptionFits(const QWidget& control);
 
-// Makes the font of `form` smaller in small steps until every caption of
-// its controls fits: the rectangles are sized for "MS Sans Serif", and a
-// wider face must not cut the captions off.
-void FitCaptions(QWidget& form);
+// Gives `form` the size of its font at which every text of `description`
+// that must show whole fits (ui/TextFit.h).
+void FitFont(QWidget& form, const FormDescription& description);
 
 class Form : public QDialog {
  public:

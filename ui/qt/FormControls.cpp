@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QStyle>
-#include <cstddef>
 
+#include "ui/AccessibleText.h"
 #include "ui/qt/Form.h"
 #include "ui/qt/PortComboBox.h"
 
@@ -15,11 +15,7 @@ namespace ranvel::ui {
 
 namespace {
 
-QString CaptionOf(const ControlDescription& control) {
-  QString caption = FromCp1251(control.caption);
-  if (control.captionUtf8 != nullptr) caption += QString::fromUtf8(control.captionUtf8);
-  return caption;
-}
+QString Caption(const ControlDescription& control) { return FromControlText(CaptionOf(control)); }
 
 // A control without a tab stop never takes the focus; one with it keeps
 // its kind's own way of taking it.
@@ -28,15 +24,15 @@ void SetFocusOf(QWidget& widget, const ControlDescription& control) {
 }
 
 QWidget* MakeGroupBox(const ControlDescription& control, QWidget& parent) {
-  return new FormGroupBox(CaptionOf(control), &parent);
+  return new FormGroupBox(Caption(control), &parent);
 }
 
 QWidget* MakeLabel(const ControlDescription& control, QWidget& parent) {
-  return new QLabel(CaptionOf(control), &parent);
+  return new QLabel(Caption(control), &parent);
 }
 
 QWidget* MakeEdit(const ControlDescription& control, QWidget& parent) {
-  auto* field = new QLineEdit(CaptionOf(control), &parent);
+  auto* field = new QLineEdit(Caption(control), &parent);
   SetFocusOf(*field, control);
   field->setEnabled(control.enabled);
   if (control.readOnly) {
@@ -50,50 +46,33 @@ QWidget* MakeEdit(const ControlDescription& control, QWidget& parent) {
 }
 
 QWidget* MakeButton(const ControlDescription& control, QWidget& parent) {
-  auto* button = new QPushButton(CaptionOf(control), &parent);
+  auto* button = new QPushButton(Caption(control), &parent);
   SetFocusOf(*button, control);
   button->setDefault(control.defaultButton);
   return button;
 }
 
 QWidget* MakeCloseButton(const ControlDescription& control, QWidget& parent) {
-  auto* button = new QPushButton(CloseGlyph(*parent.style()), CaptionOf(control), &parent);
+  auto* button = new QPushButton(CloseGlyph(*parent.style()), Caption(control), &parent);
   SetFocusOf(*button, control);
   button->setDefault(control.defaultButton);
   return button;
 }
 
 QWidget* MakeComboBox(const ControlDescription& control, QWidget& parent) {
-  auto* list = new PortComboBox(&parent);
+  auto* list = new PortComboBox(control.itemHeight, control.visibleItems, &parent);
   SetFocusOf(*list, control);
   return list;
 }
 
-// Whether `control` is a field that shows a text without a caption of its
-// own, and so is read by the labels around it.
-bool ReadByItsLabels(const ControlDescription& control) {
-  return (control.kind == ControlKind::kEdit || control.kind == ControlKind::kComboBox) &&
-         control.caption.empty();
-}
-
-bool IsLabelBeside(const ControlDescription& label, const ControlDescription& control) {
-  return label.kind == ControlKind::kLabel && label.parent == control.parent;
-}
-
-void NameByLabels(QWidget& form, const FormDescription& description) {
-  const auto controls = description.controls;
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    const ControlDescription& control = controls[i];
-    if (!ReadByItsLabels(control)) continue;
+void NameForScreenReaders(QWidget& form, const FormDescription& description) {
+  for (const ControlDescription& control : description.controls) {
+    const AccessibleText text = AccessibleTextOf(description, control);
+    if (text.name.empty() && text.description.empty()) continue;
     auto* widget = form.findChild<QWidget*>(QString::fromLatin1(control.name));
-    if (i > 0 && IsLabelBeside(controls[i - 1], control)) {
-      widget->setAccessibleName(CaptionOf(controls[i - 1]));
-    } else if (control.parent != nullptr) {
-      const ControlDescription* group = FindControl(description, control.parent);
-      widget->setAccessibleName(CaptionOf(*group));
-    }
-    if (i + 1 < controls.size() && IsLabelBeside(controls[i + 1], control))
-      widget->setAccessibleDescription(CaptionOf(controls[i + 1]));
+    if (!text.name.empty()) widget->setAccessibleName(FromControlText(text.name));
+    if (!text.description.empty())
+      widget->setAccessibleDescription(FromControlText(text.description));
   }
 }
 
@@ -121,7 +100,7 @@ void CreateControls(QWidget& form, const FormDescription& description) {
     if (control.parent != nullptr)
       parent = form.findChild<QWidget*>(QString::fromLatin1(control.parent));
     QWidget* widget = CreateControl(control, *parent);
-    if (control.kind == ControlKind::kCloseButton)
+    if (ClosesForm(control))
       QObject::connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, &form,
                        &QWidget::close);
     if (control.tabStop) {
@@ -129,7 +108,7 @@ void CreateControls(QWidget& form, const FormDescription& description) {
       previousStop = widget;
     }
   }
-  NameByLabels(form, description);
+  NameForScreenReaders(form, description);
 }
 
 }  // namespace ranvel::ui

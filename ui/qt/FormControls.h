@@ -12,10 +12,9 @@ namespace ranvel::ui {
 // The control that `control` describes, in `parent`, named and placed.
 QWidget* CreateControl(const ControlDescription& control, QWidget& parent);
 
-// Creates every control of `description` in `form`, in Tab order. A close-
-// kind button closes the form. A field without a caption of its own is read
-// by the label right before it (else by its group's caption), with the
-// label right after it (its unit) as its description.
+// Creates every control of `description` in `form`, in Tab order, with
+// what screen readers read of it (ui/AccessibleText.h). A button that
+// closes its form (ClosesForm) closes it.
 void CreateControls(QWidget& form, const FormDescription& description);
 
 }  // namespace ranvel::ui

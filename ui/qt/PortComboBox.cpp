@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "ui/PortToolTip.h"
 #include "ui/qt/Form.h"
@@ -36,11 +37,14 @@ class ListPopupStyle final : public QProxyStyle {
 
 class FixedRowDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  FixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), PortComboBox::kItemHeight};
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
   }
+
+ private:
+  int height_;
 };
 
 bool WithCommandModifier(const QKeyEvent& event) {
@@ -49,18 +53,22 @@ bool WithCommandModifier(const QKeyEvent& event) {
 
 }  // namespace
 
-PortComboBox::PortComboBox(QWidget* parent)
+PortComboBox::PortComboBox(int itemHeight, int visibleItems, QWidget* parent)
     : QComboBox(parent),
       listStyle_(
           std::make_unique<ListPopupStyle>(QStyleFactory::create(QApplication::style()->name()))) {
   setEditable(false);
   setStyle(listStyle_.get());
   // After the style: a change of style puts the list's own delegate back.
-  setItemDelegate(new FixedRowDelegate(this));
-  setMaxVisibleItems(kVisibleItems);
+  setItemDelegate(new FixedRowDelegate(itemHeight, this));
+  setMaxVisibleItems(visibleItems);
   setInsertPolicy(QComboBox::InsertAtBottom);
   view()->installEventFilter(this);
-  connect(this, &QComboBox::activated, this, &PortComboBox::picked);
+  // The list's own keys are ours (keyPressEvent, eventFilter): what it
+  // activates is a click in the open list.
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    if (picks_.Clicked(index)) emit picked();
+  });
 }
 
 PortComboBox::~PortComboBox() {
@@ -70,10 +78,11 @@ PortComboBox::~PortComboBox() {
 
 void PortComboBox::showPopup() {
   emit droppingDown();
+  picks_.Settled(currentIndex());
   QComboBox::showPopup();
 }
 
-void PortComboBox::SetClock(TypeAhead::Clock clock) { typeAhead_ = TypeAhead(std::move(clock)); }
+void PortComboBox::SetClock(TypeAhead::Clock clock) { typeAhead_.SetClock(std::move(clock)); }
 
 void PortComboBox::keyPressEvent(QKeyEvent* event) {
   if (Step(*event) || TypeLetters(*event)) {
@@ -87,13 +96,16 @@ bool PortComboBox::eventFilter(QObject* watched, QEvent* event) {
   const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
   if (watched != view() || !key) return QComboBox::eventFilter(watched, event);
   auto& keyEvent = static_cast<QKeyEvent&>(*event);
-  // The open list takes Enter before it is pressed, as a shortcut.
+  // The open list takes Enter before it is pressed, as a shortcut: it
+  // closes the list on the highlighted entry.
   const bool enter = keyEvent.key() == Qt::Key_Return || keyEvent.key() == Qt::Key_Enter;
-  if (enter && HighlightedRow() == currentIndex()) {
-    // Nothing highlighted, or the entry shown already, picked by the steps
-    // that led to it: the list only closes.
-    hidePopup();
+  if (enter) {
     keyEvent.accept();
+    if (event->type() == QEvent::KeyPress) {
+      const int row = HighlightedRow();
+      hidePopup();
+      if (row >= 0) MoveTo(row);
+    }
     return true;
   }
   if (event->type() == QEvent::KeyPress && (Step(keyEvent) || TypeLetters(keyEvent))) return true;
@@ -130,10 +142,7 @@ bool PortComboBox::Step(const QKeyEvent& event) {
   if (last < 0) return true;
   // With no entry shown, a step shows the first one.
   const int to = from < 0 && std::abs(step) < count() ? 0 : std::clamp(from + step, 0, last);
-  if (to != currentIndex())
-    Pick(to);
-  else
-    ShowInPopup(to);
+  MoveTo(to);
   return true;
 }
 
@@ -142,17 +151,17 @@ bool PortComboBox::TypeLetters(const QKeyEvent& event) {
   if (WithCommandModifier(event) || letters.isEmpty() || !letters.at(0).isPrint() ||
       letters.at(0).isSpace())
     return false;
-  QStringList entries;
-  for (int i = 0; i < count(); ++i) entries << itemText(i);
-  const int found = typeAhead_.Type(letters, entries);
-  if (found >= 0 && found != currentIndex()) Pick(found);
+  std::vector<std::string> entries;
+  for (int i = 0; i < count(); ++i) entries.push_back(PortListEntries::NameOf(*this, i));
+  const int found = typeAhead_.Type(ToCp1251(letters), entries);
+  if (found >= 0) MoveTo(found);
   return true;
 }
 
-void PortComboBox::Pick(int index) {
+void PortComboBox::MoveTo(int index) {
   setCurrentIndex(index);
   ShowInPopup(index);
-  emit picked();
+  if (picks_.Moved(index)) emit picked();
 }
 
 void PortComboBox::ShowInPopup(int index) {
@@ -160,18 +169,6 @@ void PortComboBox::ShowInPopup(int index) {
   const QModelIndex item = model()->index(index, modelColumn(), rootModelIndex());
   view()->setCurrentIndex(item);
   view()->scrollTo(item);
-}
-
-TypeAhead::TypeAhead(Clock clock) : clock_(std::move(clock)) {}
-
-int TypeAhead::Type(const QString& letters, const QStringList& entries) {
-  const auto now = clock_();
-  if (!lastLetter_ || now - *lastLetter_ >= kInterval) text_.clear();
-  lastLetter_ = now;
-  text_ += letters;
-  for (int i = 0; i < entries.size(); ++i)
-    if (entries[i].startsWith(text_, Qt::CaseInsensitive)) return i;
-  return -1;
 }
 
 PortListEntries::PortListEntries(QComboBox& list) : list_(list) {}

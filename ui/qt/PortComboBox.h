@@ -1,46 +1,21 @@
 // The drop-down list of ports and what it is made of: its entries, which
-// port discovery fills, and the type-ahead search.
+// port discovery fills, and the keys of a native drop-down list. Which
+// changes are picks (ui/PortListPicks.h) and what type-ahead finds
+// (ui/TypeAhead.h) is decided with no toolkit.
 #pragma once
 
 #include <QComboBox>
 #include <QString>
-#include <QStringList>
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "port/PortDiscovery.h"
+#include "ui/PortListPicks.h"
+#include "ui/TypeAhead.h"
 
 class QStyle;
 
 namespace ranvel::ui {
-
-// Finding a list entry by typing the beginning of its name: letters typed
-// less than half a second apart extend the text searched for, a longer
-// pause starts it anew, case is ignored, and the first entry that begins
-// with the text is the one found.
-class TypeAhead {
- public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  static constexpr std::chrono::milliseconds kInterval{500};
-
-  // `clock` tells the time of each letter; tests drive it by hand.
-  explicit TypeAhead(Clock clock = &std::chrono::steady_clock::now);
-
-  // Takes the letters just typed; the index of the first of `entries` that
-  // begins with the text searched for now, or -1 when none does.
-  int Type(const QString& letters, const QStringList& entries);
-
-  const QString& text() const { return text_; }
-
- private:
-  Clock clock_;
-  QString text_;
-  std::optional<std::chrono::steady_clock::time_point> lastLetter_;
-};
 
 // The drop-down list of ports: entries only, no typing into it. It reports
 // that its list is about to open (so that the entries can be rebuilt first)
@@ -51,12 +26,9 @@ class PortComboBox final : public QComboBox {
   Q_OBJECT
 
  public:
-  // Rows of the open list, in pixels, and how many it shows before it
-  // scrolls.
-  static constexpr int kItemHeight = 13;
-  static constexpr int kVisibleItems = 8;
-
-  explicit PortComboBox(QWidget* parent = nullptr);
+  // `itemHeight`: the rows of the open list, in pixels; `visibleItems`:
+  // how many it shows before it scrolls.
+  PortComboBox(int itemHeight, int visibleItems, QWidget* parent = nullptr);
   ~PortComboBox() override;
 
   void showPopup() override;
@@ -82,13 +54,15 @@ class PortComboBox final : public QComboBox {
   bool Step(const QKeyEvent& event);
   // Letters of the type-ahead search; false for any other key.
   bool TypeLetters(const QKeyEvent& event);
-  void Pick(int index);
+  // Shows entry `index` after a key; a pick when the rule says so.
+  void MoveTo(int index);
   void ShowInPopup(int index);
 
   // The style of the platform, but with the list shown as a scrolling list
   // (of kVisibleItems rows) rather than as a menu.
   std::unique_ptr<QStyle> listStyle_;
   TypeAhead typeAhead_;
+  PortListPicks picks_;
 };
 
 // The entries of the port drop-down as the list that port discovery fills.

@@ -1,5 +1,7 @@
 #include "ui/win32/Form.h"
 
+#include "ui/AccessibleText.h"
+#include "ui/TextFit.h"
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Resources.h"
 #include "ui/win32/WideText.h"
@@ -8,6 +10,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace ranvel::ui::win32 {
@@ -50,11 +53,13 @@ LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
-std::wstring Caption(const ControlDescription& control) {
-  std::wstring caption = WideFromCp1251(control.caption);
-  if (control.captionUtf8 != nullptr) caption += WideFromUtf8(control.captionUtf8);
-  return caption;
+std::wstring Wide(const ControlText& text) {
+  std::wstring wide = WideFromCp1251(text.cp1251);
+  if (text.utf8 != nullptr) wide += WideFromUtf8(text.utf8);
+  return wide;
 }
+
+std::wstring Caption(const ControlDescription& control) { return Wide(CaptionOf(control)); }
 
 const wchar_t* ClassOf(ControlKind kind) {
   switch (kind) {
@@ -99,24 +104,90 @@ DWORD FormStyle(const FormDescription& form) {
          (form.minimizeBox ? WS_MINIMIZEBOX : 0);
 }
 
-// The rows of the open port list, and how many it shows before it scrolls.
-constexpr int kItemHeight = 13;
-constexpr int kVisibleItems = 8;
-
 int CALLBACK FindFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
 }
 
+// The texts are Russian: the forms' font asks for the Cyrillic version of
+// its face whatever the system's code page, whose own version may have no
+// Cyrillic letters (a Western system's "MS Sans Serif" draws them as bars).
+constexpr BYTE kFormCharSet = RUSSIAN_CHARSET;
+
+// Whether the system has `face` with Cyrillic letters.
 bool HasFace(const wchar_t* face) {
   LOGFONTW wanted{};
-  wanted.lfCharSet = DEFAULT_CHARSET;
+  wanted.lfCharSet = kFormCharSet;
   std::wstring_view(face).copy(wanted.lfFaceName, LF_FACESIZE - 1);
   bool found = false;
   const HDC screen = GetDC(nullptr);
   EnumFontFamiliesExW(screen, &wanted, FindFace, reinterpret_cast<LPARAM>(&found), 0);
   ReleaseDC(nullptr, screen);
   return found;
+}
+
+// The extent of `text` in the font of `control`, on one line.
+SIZE TextExtent(HWND control, std::wstring_view text) {
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{};
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &needed,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return {needed.right, needed.bottom};
+}
+
+// Whether the bitmap face, drawn for 8 pt at 96 DPI, serves at `dpi` and
+// `points`: it has no other sizes than its own, and would be scaled.
+bool BitmapFaceServes(UINT dpi, double points) {
+  return dpi == kDesignDpi && points == kFormPointSize;
+}
+
+HFONT CreateFormFont(UINT dpi, double points) {
+  LOGFONTW font{};
+  font.lfHeight = -static_cast<LONG>(std::lround(points * static_cast<int>(dpi) / 72.0));
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = kFormCharSet;
+  font.lfQuality = DEFAULT_QUALITY;
+  if (!BitmapFaceServes(dpi, points)) {
+    // A TrueType face, of that name where there is one, else a sans serif.
+    font.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  }
+  FormFontFace(dpi, points).copy(font.lfFaceName, LF_FACESIZE - 1);
+  return CreateFontIndirectW(&font);
+}
+
+// What the controls draw their texts in, inside their rectangles: a button
+// keeps its edges and a little room (and its glyph beside the caption), a
+// group box its caption's indent on both sides, a field its border and
+// margins.
+SIZE RoomForText(HWND control, const ControlDescription& described, UINT dpi) {
+  RECT client{};
+  GetClientRect(control, &client);
+  SIZE room = {client.right, client.bottom};
+  switch (described.kind) {
+    case ControlKind::kButton:
+    case ControlKind::kCloseButton:
+      room.cx -= 2 * Scaled(4, dpi);
+      room.cy -= 2 * Scaled(3, dpi);
+      if (described.kind == ControlKind::kCloseButton) room.cx -= Scaled(16 + 4, dpi);
+      break;
+    case ControlKind::kGroupBox:
+      room.cx -= 2 * Scaled(8, dpi);
+      break;
+    case ControlKind::kEdit: {
+      const auto margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
+      room.cx -= LOWORD(margins) + HIWORD(margins);
+      break;
+    }
+    case ControlKind::kLabel:
+    case ControlKind::kComboBox:
+      break;
+  }
+  return room;
 }
 
 }  // namespace
@@ -126,22 +197,19 @@ int TextWidth(HWND control) {
   if (length == 0) return 0;
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  RECT needed{};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return needed.right;
+  return TextExtent(control, text).cx;
 }
 
-std::wstring FormFontFace(UINT dpi) {
-  // The bitmap face is drawn for 96 DPI; elsewhere its TrueType twin, of
-  // the same widths, keeps the captions sharp.
-  if (dpi != kDesignDpi && HasFace(L"Microsoft Sans Serif")) return L"Microsoft Sans Serif";
-  return L"MS Sans Serif";
+std::wstring FormFontFace(UINT dpi, double points) {
+  // The system's faces, looked up once.
+  static const bool designedFace = HasFace(L"MS Sans Serif");
+  static const wchar_t* const trueTypeFace = [] {
+    // The TrueType twin, then faces of much the same widths.
+    for (const wchar_t* face : {L"Microsoft Sans Serif", L"Arial", L"Liberation Sans"})
+      if (HasFace(face)) return face;
+    return L"MS Sans Serif";
+  }();
+  return BitmapFaceServes(dpi, points) && designedFace ? L"MS Sans Serif" : trueTypeFace;
 }
 
 Form::Form(const FormDescription& description, HWND owner) : description_(description) {
@@ -267,9 +335,14 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const int id = LOWORD(wParam);
       if (id == IDOK || id == IDCANCEL) return TRUE;  // Enter and Escape close nothing
       const std::size_t index = static_cast<std::size_t>(id - kFirstControlId);
-      if (id >= kFirstControlId && index < children_.size() && ready_)
-        OnControlCommand(children_[index].description->name, HIWORD(wParam),
-                         reinterpret_cast<HWND>(lParam));
+      if (id < kFirstControlId || index >= children_.size() || !ready_) return TRUE;
+      const ControlDescription& control = *children_[index].description;
+      // As the close box does; the form may be gone afterwards.
+      if (ClosesForm(control) && HIWORD(wParam) == BN_CLICKED) {
+        SendMessageW(window_, WM_CLOSE, 0, 0);
+        return TRUE;
+      }
+      OnControlCommand(control.name, HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return TRUE;
     }
     case WM_CLOSE:
@@ -310,9 +383,10 @@ void Form::CreateControls() {
 
 void Form::ReleaseChildren() {
   if (accessibleNames_ != nullptr) {
+    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
     for (HWND field : named_)
       accessibleNames_->ClearHwndProps(field, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                       &PROPID_ACC_NAME, 1);
+                                       properties, 2);
     accessibleNames_->Release();
     accessibleNames_ = nullptr;
   }
@@ -334,23 +408,20 @@ void Form::RestoreFocus() {
 
 void Form::LayOut(UINT dpi, const RECT* suggested) {
   dpi_ = dpi;
-  const HFONT oldFont = font_;
-  LOGFONTW font{};
-  font.lfHeight = -MulDiv(8, static_cast<int>(dpi), 72);
-  font.lfWeight = FW_NORMAL;
-  font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = DEFAULT_QUALITY;
-  FormFontFace(dpi).copy(font.lfFaceName, LF_FACESIZE - 1);
-  font_ = CreateFontIndirectW(&font);
-  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  fontPoints_ = 0;  // the font of another DPI
+  UseFont(kFormPointSize);
   SetIcons();
   for (const Child& child : children_) {
-    SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (child.description->kind == ControlKind::kCloseButton)
       SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph_));
     PlaceControl(child);
   }
-  if (oldFont != nullptr) DeleteObject(oldFont);
+  // Measured in the controls as placed; a smaller font gives the drop-down
+  // list another closed height, which is made right again.
+  FitFont();
+  if (fontPoints_ != kFormPointSize)
+    for (const Child& child : children_)
+      if (child.description->kind == ControlKind::kComboBox) PlaceControl(child);
 
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
@@ -376,16 +447,38 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
   InvalidateRect(window_, nullptr, TRUE);
 }
 
+void Form::UseFont(double points) {
+  if (font_ != nullptr && points == fontPoints_) return;
+  const HFONT oldFont = font_;
+  font_ = CreateFormFont(dpi_, points);
+  fontPoints_ = points;
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  for (const Child& child : children_)
+    SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  if (oldFont != nullptr) DeleteObject(oldFont);
+}
+
+void Form::FitFont() {
+  const double points = FittingPointSize(
+      description_, [this](const ControlDescription& control, const ControlText& text,
+                           double size) {
+        const HWND window = Control(control.name);
+        if (window == nullptr) return true;
+        UseFont(size);
+        const SIZE needed = TextExtent(window, Wide(text));
+        const SIZE room = RoomForText(window, control, dpi_);
+        return needed.cx <= room.cx && needed.cy <= room.cy;
+      });
+  UseFont(points);
+}
+
 void Form::PlaceControl(const Child& child) {
   const ControlDescription& control = *child.description;
   const Rect rect = RectInForm(description_, control);
   const int left = Scaled(rect.left, dpi_);
   const int top = Scaled(rect.top, dpi_);
-  int width = Scaled(rect.width, dpi_);
+  const int width = Scaled(rect.width, dpi_);
   const int height = Scaled(rect.height, dpi_);
-  // A label is as wide as its text, as designed in "MS Sans Serif": in the
-  // system's substitute it grows to its text rather than cut it off.
-  if (control.kind == ControlKind::kLabel) width = std::max(width, TextWidth(child.window));
   if (control.kind != ControlKind::kComboBox) {
     SetWindowPos(child.window, nullptr, left, top, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -394,7 +487,8 @@ void Form::PlaceControl(const Child& child) {
   // A drop-down list's window reaches down over its open list; its closed
   // height follows from the height of its selection field, which is made
   // to give the designed height.
-  const int item = Scaled(kItemHeight, dpi_);
+  const int item = Scaled(control.itemHeight, dpi_);
+  const int rows = std::max(1, control.visibleItems);
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof parts;
   // The rows are the list box's; the combo box passes on a row height only
@@ -402,8 +496,8 @@ void Form::PlaceControl(const Child& child) {
   if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr)
     SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, item);
   SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
-  SendMessageW(child.window, CB_SETMINVISIBLE, kVisibleItems, 0);
-  SetWindowPos(child.window, nullptr, left, top, width, height + kVisibleItems * item + 2,
+  SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(rows), 0);
+  SetWindowPos(child.window, nullptr, left, top, width, height + rows * item + 2,
                SWP_NOZORDER | SWP_NOACTIVATE);
   // The closed height follows the selection field's, by a border that
   // differs between systems: step the field until the height is right.
@@ -438,28 +532,26 @@ void Form::SetIcons() {
 }
 
 void Form::Annotate() {
-  // Windows reads a field by the label right before it in the Tab order;
-  // a field with no label there is read by the caption of its group box.
-  // Without COM, or without the service, the labels alone serve.
+  // What a screen reader reads of each field (ui/AccessibleText.h); the
+  // controls with captions of their own are read by them. Without COM, or
+  // without the service, Windows reads a field by the label before it.
   IAccPropServices* services = nullptr;
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IAccPropServices, reinterpret_cast<void**>(&services))))
     return;
   accessibleNames_ = services;
-  const ControlDescription* previous = nullptr;
+  const auto set = [&](HWND window, const MSAAPROPID& property, const ControlText& text) {
+    return text.empty() ||
+           SUCCEEDED(services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT),
+                                              CHILDID_SELF, property, Wide(text).c_str()));
+  };
   for (const Child& child : children_) {
-    const ControlDescription& control = *child.description;
-    const bool field = control.kind == ControlKind::kEdit || control.kind == ControlKind::kComboBox;
-    if (field && (previous == nullptr || previous->kind != ControlKind::kLabel) &&
-        control.parent != nullptr) {
-      if (const ControlDescription* group = FindControl(description_, control.parent)) {
-        const std::wstring name = Caption(*group);
-        if (SUCCEEDED(services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT),
-                                               CHILDID_SELF, PROPID_ACC_NAME, name.c_str())))
-          named_.push_back(child.window);
-      }
-    }
-    previous = &control;
+    const AccessibleText text = AccessibleTextOf(description_, *child.description);
+    if (text.name.empty() && text.description.empty()) continue;
+    // Cleared when the fields go, whichever of the two was set.
+    named_.push_back(child.window);
+    set(child.window, PROPID_ACC_NAME, text.name);
+    set(child.window, PROPID_ACC_DESCRIPTION, text.description);
   }
 }
 

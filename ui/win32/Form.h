@@ -2,9 +2,10 @@
 // dialog manager (for its keys: Tab order, Enter, Space, the default button)
 // with a single, non-sizeable border, the button-face background, the
 // forms' font and the window icon, and a child window per control of its
-// description, each at its rectangle scaled by the screen's DPI. Escape and
-// Enter without a button close nothing; what the close box does, the form
-// says (OnClose).
+// description, each at its rectangle scaled by the screen's DPI, in the
+// forms' font fitted to its texts (ui/TextFit.h). Escape and Enter without a
+// button close nothing; a button that closes its form (ClosesForm) does what
+// the close box does, and what that is the form says (OnClose).
 #pragma once
 
 #include <windows.h>
@@ -72,6 +73,10 @@ class Form {
   // is placed by its description.
   void LayOut(UINT dpi, const RECT* suggested);
   void PlaceControl(const Child& child);
+  // The forms' font at `points` for dpi_, on the form and every control.
+  void UseFont(double points);
+  // The size of the font at which the texts fit (ui/TextFit.h).
+  void FitFont();
   void SetIcons();
   void RestoreFocus();
   void Annotate();
@@ -84,13 +89,14 @@ class Form {
   // The window's size for its client area at dpi_.
   SIZE frameSize_ = {0, 0};
   HFONT font_ = nullptr;
+  double fontPoints_ = 0;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HICON closeGlyph_ = nullptr;
   // The control that had the focus when the form was last deactivated.
   HWND savedFocus_ = nullptr;
-  // The names given to fields beside those their labels give, which are
-  // cleared when the fields go; nullptr where the system has no service.
+  // The names and descriptions given to fields, which are cleared when the
+  // fields go; nullptr where the system has no service.
   IAccPropServices* accessibleNames_ = nullptr;
   std::vector<HWND> named_;
   // Set while the derived form's part exists, so that its overrides may run.
@@ -106,8 +112,13 @@ class Form {
 // The width of a control's caption in its font.
 int TextWidth(HWND control);
 
-// The face of the forms' font at `dpi`: "MS Sans Serif", or the system's
-// TrueType face of the same design where scaling the bitmap face would blur.
-std::wstring FormFontFace(UINT dpi);
+// The face of the forms' font at `dpi` and `points`: "MS Sans Serif" at
+// 8 pt and 96 DPI, which its bitmap face is drawn for; its TrueType twin of
+// the same widths, "Microsoft Sans Serif" (where the system lacks it, a
+// face of much the same widths), at other DPIs and sizes, where the bitmap
+// face would be scaled or has no size, and where the system's "MS Sans
+// Serif" has no Cyrillic letters. The font asks for the Cyrillic character
+// set in every face.
+std::wstring FormFontFace(UINT dpi, double points);
 
 }  // namespace ranvel::ui::win32

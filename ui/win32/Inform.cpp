@@ -14,10 +14,6 @@ TfInform::TfInform()
 
 TfInform::~TfInform() { MarkGoing(); }
 
-void TfInform::OnControlCommand(std::string_view name, UINT code, HWND) {
-  if (name == "BitBtn1" && code == BN_CLICKED) OnClose();
-}
-
 void TfInform::OnClose() { ShowWindow(Handle(), SW_HIDE); }
 
 }  // namespace ranvel

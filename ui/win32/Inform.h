@@ -15,7 +15,6 @@ class TfInform final : public ui::win32::Form {
   ~TfInform() override;
 
  protected:
-  void OnControlCommand(std::string_view name, UINT code, HWND control) override;
   void OnClose() override;
 };
 

@@ -9,43 +9,25 @@ namespace ranvel::ui::win32 {
 
 namespace {
 
-// Windows-1251 letters without case: Latin and Cyrillic.
-char Folded(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 'A' && byte <= 'Z') return static_cast<char>(byte + 0x20);
-  if (byte >= 0xC0 && byte <= 0xDF) return static_cast<char>(byte + 0x20);
-  if (byte == 0xA8) return static_cast<char>(0xB8);  // Ё
-  return c;
-}
-
-bool BeginsWith(std::string_view entry, std::string_view text) {
-  if (entry.size() < text.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (Folded(entry[i]) != Folded(text[i])) return false;
-  return true;
-}
+// Posted to the list itself when its open list closes.
+constexpr UINT kTakeShownEntry = WM_APP + 1;
 
 }  // namespace
-
-TypeAhead::TypeAhead(Clock clock) : clock_(std::move(clock)) {}
-
-int TypeAhead::Type(std::string_view letters, const std::vector<std::string>& entries) {
-  const auto now = clock_();
-  if (!lastLetter_ || now - *lastLetter_ >= kInterval) text_.clear();
-  lastLetter_ = now;
-  text_ += letters;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (BeginsWith(entries[i], text_)) return static_cast<int>(i);
-  return -1;
-}
 
 PortList::PortList(HWND list)
     : list_(list), toolTip_(list, [this](int index) { return PortToolTip(DescriptionOf(index)); }) {
   SetWindowSubclass(list_, KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof parts;
+  if (GetComboBoxInfo(list_, &parts) && parts.hwndList != nullptr) {
+    rows_ = parts.hwndList;
+    SetWindowSubclass(rows_, ClicksProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
 }
 
 PortList::~PortList() {
   if (IsWindow(list_)) RemoveWindowSubclass(list_, KeysProc, 1);
+  if (rows_ != nullptr && IsWindow(rows_)) RemoveWindowSubclass(rows_, ClicksProc, 1);
 }
 
 void PortList::BeginUpdate() { SendMessageW(list_, WM_SETREDRAW, FALSE, 0); }
@@ -59,7 +41,7 @@ void PortList::Clear() {
   SendMessageW(list_, CB_RESETCONTENT, 0, 0);
   names_.clear();
   descriptions_.clear();
-  shown_ = -1;
+  picks_.Settled(-1);
 }
 
 void PortList::Append(const std::string& text, const std::string& description) {
@@ -85,18 +67,11 @@ std::string PortList::DescriptionOf(int index) const {
 }
 
 bool PortList::TakeChange() {
-  const int index = Current();
-  const bool picked = index >= 0 && index != shown_;
-  shown_ = index;
-  return picked;
+  if (!clicking_) return picks_.Moved(Current());
+  if (clickTaken_) return false;
+  clickTaken_ = true;
+  return picks_.Clicked(Current());
 }
-
-namespace {
-
-// Posted to the list itself when its open list closes.
-constexpr UINT kTakeShownEntry = WM_APP + 1;
-
-}  // namespace
 
 void PortList::Closed() {
   // Systems differ in whether the change of a click comes before or after
@@ -108,7 +83,7 @@ void PortList::Closed() {
 bool PortList::TypeLetter(wchar_t letter) {
   if (letter < L' ' || letter == 0x7F) return false;
   const int index = typeAhead_.Type(Cp1251FromWide(std::wstring_view(&letter, 1)), names_);
-  if (index >= 0 && index != Current()) {
+  if (index >= 0) {
     SendMessageW(list_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     // As the list reports a change of its own.
     SendMessageW(GetParent(list_), WM_COMMAND,
@@ -122,10 +97,22 @@ LRESULT CALLBACK PortList::KeysProc(HWND window, UINT message, WPARAM wParam, LP
   auto* list = reinterpret_cast<PortList*>(self);
   if (message == WM_CHAR && list->TypeLetter(static_cast<wchar_t>(wParam))) return 0;
   if (message == kTakeShownEntry) {
-    list->shown_ = list->Current();
+    list->picks_.Settled(list->Current());
     return 0;
   }
   return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PortList::ClicksProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR self) {
+  if (message != WM_LBUTTONUP) return DefSubclassProc(window, message, wParam, lParam);
+  // The list reports the click's entry while it handles the button.
+  auto* list = reinterpret_cast<PortList*>(self);
+  list->clicking_ = true;
+  list->clickTaken_ = false;
+  const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+  list->clicking_ = false;
+  return result;
 }
 
 }  // namespace ranvel::ui::win32

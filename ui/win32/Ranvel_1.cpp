@@ -51,15 +51,14 @@ bool TfRanvel::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
 void TfRanvel::OnControlCommand(std::string_view name, UINT code, HWND) {
   if (name == "cbPort") {
     if (code == CBN_DROPDOWN) handlers_->cbPortDropDown();
-    if (code == CBN_SELCHANGE && portList_->TakeChange()) handlers_->cbPortSelect();
+    const bool change = code == CBN_SELCHANGE || code == CBN_SELENDOK;
+    if (change && portList_->TakeChange()) handlers_->cbPortSelect();
     if (code == CBN_CLOSEUP) portList_->Closed();
     return;
   }
   if (code != BN_CLICKED) return;
   if (name == "bRead") handlers_->bReadClick();
   if (name == "bInfo") handlers_->bInfoClick();
-  // Off closes the window as its close box does.
-  if (name == "bbExit") PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 void TfRanvel::OnClose() {

@@ -124,9 +124,18 @@ void MainWindowTest::noCaptionIsCutOff() {
   const QString caption = QString::fromUtf8("Не переустанавливается состояние порта");
   const int wide = QFontMetrics(ui::FormFont()).horizontalAdvance(caption);
   auto* label = new QLabel(caption, &form);
+  label->setObjectName(QStringLiteral("lError03"));
   label->setGeometry(0, 0, wide * 9 / 10, 20);
   QVERIFY(QFontMetrics(label->font()).horizontalAdvance(caption) > label->contentsRect().width());
-  ui::FitCaptions(form);
+  const std::string cp1251 = ui::ToCp1251(caption);
+  const ui::ControlDescription controls[] = {{.name = "lError03", .kind = ui::ControlKind::kLabel,
+                                              .parent = nullptr, .rect = {0, 0, wide * 9 / 10, 20},
+                                              .caption = cp1251}};
+  const ui::FormDescription description = {
+      .name = "fForm", .caption = {}, .clientWidth = wide, .clientHeight = 20,
+      .minimizeBox = false, .placement = ui::Placement::kDesigned, .left = 0, .top = 0,
+      .controls = controls, .firstFocus = "lError03"};
+  ui::FitFont(form, description);
   QVERIFY(form.font().pointSizeF() < ui::FormFont().pointSizeF());
   QVERIFY(form.font().pointSizeF() >= 6.0);
   QCOMPARE(label->font(), form.font());

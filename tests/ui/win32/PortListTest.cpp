@@ -19,7 +19,7 @@ namespace {
 // A clock that moves only when told to.
 struct ManualClock {
   std::chrono::steady_clock::time_point now{};
-  ui::win32::TypeAhead::Clock Get() {
+  ui::TypeAhead::Clock Get() {
     return [this] { return now; };
   }
 };
@@ -255,23 +255,3 @@ TEST_F(PortListTest, EntriesKeepTheirWindows1251Names) {
   EXPECT_EQ(list.DescriptionOf(0), "\\Device\\Serial2");
   EXPECT_EQ(list.DescriptionOf(1), "");
 }
-
-namespace {
-
-// The search alone, on a clock that moves by hand: Cyrillic letters too
-// are found without case.
-TEST(TypeAheadTest, FindsFirstEntryByBeginningWithoutCase) {
-  ManualClock clock;
-  ui::win32::TypeAhead search(clock.Get());
-  const std::vector<std::string> entries = {"COM1", "\xCF\xCE\xD0\xD2", "com2"};  // ПОРТ
-  EXPECT_EQ(search.Type("c", entries), 0);
-  clock.now += 100ms;
-  EXPECT_EQ(search.Type("x", entries), -1);
-  clock.now += 500ms;
-  EXPECT_EQ(search.Type("\xEF", entries), 1);  // п
-  clock.now += 499ms;
-  EXPECT_EQ(search.Type("\xCE", entries), 1);  // О
-  EXPECT_EQ(search.text(), "\xEF\xCE");
-}
-
-}  // namespace
