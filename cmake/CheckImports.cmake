@@ -5,7 +5,9 @@
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" allowed "${ALLOWED_DLLS}")
 string(REPLACE "," ";" newer "${NEWER_FUNCTIONS}")
-execute_process(COMMAND ${OBJDUMP} -p ${FILE} RESULT_VARIABLE result
+# objdump's headings are read below, so they must not be translated.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${OBJDUMP} -p ${FILE}
+                RESULT_VARIABLE result
                 OUTPUT_VARIABLE dump ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${FILE}: ${error}")
