@@ -561,6 +561,11 @@ TYPED_TEST_P(WindowContract, FailedDiscoveryIsShownAndTheProgramGoesOn) {
   EXPECT_EQ(PortName, "COM3");
   EXPECT_TRUE(w.Visible("fRanvel"));
   EXPECT_TRUE(w.Enabled("fRanvel"));
+  EXPECT_TRUE(w.Enabled("fInform"));
+  // The next drop-down lists again, and shows no entry.
+  w.DropDown();
+  EXPECT_EQ(w.Entries().size(), 2u);
+  EXPECT_EQ(w.ShownEntry(), -1);
 }
 
 REGISTER_TYPED_TEST_SUITE_P(WindowContract, ControlsStandAtTheirRectanglesWithTheirTexts,

@@ -178,36 +178,3 @@ RECT RectInClient(HWND window, HWND form) {
 }
 
 }  // namespace ranvel::testing
-
-namespace ranvel::testing {
-
-std::vector<std::string> CutCaptions(const ui::win32::Form& form) {
-  std::vector<std::string> cut;
-  for (const ui::ControlDescription& control : form.Description().controls) {
-    const HWND window = form.Control(control.name);
-    RECT room{};
-    GetClientRect(window, &room);
-    int width = room.right;
-    const UINT dpi = form.Dpi();
-    switch (control.kind) {
-      case ui::ControlKind::kGroupBox:  // the caption stands over the frame, inset
-        width -= 2 * ui::win32::Scaled(8, dpi);
-        break;
-      case ui::ControlKind::kButton:  // the button's edges
-        width -= 2 * ui::win32::Scaled(3, dpi);
-        break;
-      case ui::ControlKind::kCloseButton:  // the edges, the glyph and a gap
-        width -= 2 * ui::win32::Scaled(3, dpi) + ui::win32::Scaled(16 + 4, dpi);
-        break;
-      default:
-        break;
-    }
-    const int needed = ui::win32::TextWidth(window);
-    if (needed > width)
-      cut.push_back(std::string(control.name) + " needs " + std::to_string(needed) +
-                    " of " + std::to_string(width));
-  }
-  return cut;
-}
-
-}  // namespace ranvel::testing

@@ -98,8 +98,4 @@ int Scaled(int pixels);
 // Where `window` stands in the client area of `form`.
 RECT RectInClient(HWND window, HWND form);
 
-// The controls of `form` whose caption, in the control's font, is wider
-// than the room the control gives it.
-std::vector<std::string> CutCaptions(const ui::win32::Form& form);
-
 }  // namespace ranvel::testing
