@@ -119,7 +119,9 @@ class QtWindows final : public ranvel::testing::WindowDriver {
     w_.main->cbPort->SetClock(std::move(clock));
   }
 
-  std::string Text(std::string_view control) const override { return Utf8(TextOf(Widget(control))); }
+  std::string Text(std::string_view control) const override {
+    return Utf8(TextOf(Widget(control)));
+  }
   void SetText(std::string_view control, std::string_view utf8) override {
     qobject_cast<QLineEdit*>(&Widget(control))
         ->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
@@ -244,8 +246,7 @@ class QtWindows final : public ranvel::testing::WindowDriver {
         seen.buttons = static_cast<int>(box->buttons().size());
         const int running = Running;
         ranvel::testing::Click(*w_.main->bRead);
-        seen.windowsTookInput = Running != running ||
-                                box->windowModality() != Qt::ApplicationModal;
+        seen.windowsTookInput = Running != running || box->windowModality() != Qt::ApplicationModal;
         w_.main->eB->clear();  // only a tick behind the box fills it again
         return;
       }

@@ -68,7 +68,8 @@ class MemoryBitmap {
     GreyImage image{width_, height_, {}};
     const auto* pixel = static_cast<const std::uint8_t*>(bits_);
     for (int i = 0; i < width_ * height_; ++i, pixel += 4)  // blue, green, red, unused
-      image.pixels.push_back(static_cast<std::uint8_t>((pixel[0] * 29 + pixel[1] * 150 + pixel[2] * 77) / 256));
+      image.pixels.push_back(
+          static_cast<std::uint8_t>((pixel[0] * 29 + pixel[1] * 150 + pixel[2] * 77) / 256));
     return image;
   }
 
@@ -103,7 +104,8 @@ BOOL CALLBACK LookInside(HWND child, LPARAM) {
   const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
   if (type == L"Button") ++gSeen->buttons;
   if (type == L"Static" && (style & SS_TYPEMASK) == SS_ICON) gSeen->errorIcon = true;
-  if (type == L"Static" && (style & SS_TYPEMASK) != SS_ICON && !ranvel::testing::TextOf(child).empty())
+  if (type == L"Static" && (style & SS_TYPEMASK) != SS_ICON &&
+      !ranvel::testing::TextOf(child).empty())
     gSeen->text = ranvel::testing::TextOf(child);
   return TRUE;
 }
@@ -236,7 +238,8 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
     const auto count = SendMessageW(List(), CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
       std::wstring text(static_cast<std::size_t>(
-                            SendMessageW(List(), CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1,
+                            SendMessageW(List(), CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) +
+                            1,
                         L'\0');
       SendMessageW(List(), CB_GETLBTEXT, static_cast<WPARAM>(i),
                    reinterpret_cast<LPARAM>(text.data()));
@@ -291,9 +294,12 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
   bool Enabled(std::string_view control) const override {
     return IsWindowEnabled(Control(control)) != FALSE;
   }
-  bool TabStop(std::string_view control) const override { return (Style(control) & WS_TABSTOP) != 0; }
+  bool TabStop(std::string_view control) const override {
+    return (Style(control) & WS_TABSTOP) != 0;
+  }
   bool ReadOnly(std::string_view control) const override {
-    return ranvel::testing::ClassOf(Control(control)) == "Edit" && (Style(control) & ES_READONLY) != 0;
+    return ranvel::testing::ClassOf(Control(control)) == "Edit" &&
+           (Style(control) & ES_READONLY) != 0;
   }
   bool DefaultButton(std::string_view control) const override {
     const HWND window = Control(control);
@@ -305,8 +311,8 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
   }
   ranvel::testing::FormStyle StyleOf(std::string_view form) const override {
     const LONG_PTR style = Style(form);
-    return {(style & WS_SYSMENU) != 0, (style & WS_MINIMIZEBOX) != 0,
-            (style & WS_MAXIMIZEBOX) != 0, (style & WS_THICKFRAME) != 0};
+    return {(style & WS_SYSMENU) != 0, (style & WS_MINIMIZEBOX) != 0, (style & WS_MAXIMIZEBOX) != 0,
+            (style & WS_THICKFRAME) != 0};
   }
   bool HasWindowIcon(std::string_view form) const override {
     return SendMessageW(Form(form).Handle(), WM_GETICON, ICON_SMALL, 0) != 0;
@@ -383,8 +389,8 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
   GreyImage DrawnWhole(std::string_view control) const override {
     const HWND window = Control(control);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(),
-                                                        static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     // The control's font, in its Cyrillic version.
     LOGFONTW described{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof described,
@@ -411,8 +417,8 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
     SelectObject(bitmap.dc(), old);
     DeleteObject(cyrillic);
     GreyImage drawn = bitmap.Grey();
-    drawn.smoothed = described.lfQuality == ANTIALIASED_QUALITY ||
-                     described.lfQuality == CLEARTYPE_QUALITY;
+    drawn.smoothed =
+        described.lfQuality == ANTIALIASED_QUALITY || described.lfQuality == CLEARTYPE_QUALITY;
     return drawn;
   }
 

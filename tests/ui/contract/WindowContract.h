@@ -65,23 +65,48 @@ inline constexpr Placed kPlaced[] = {
     {"fRanvel", "bInfo", nullptr, {8, 152, 65, 25}, "Инфо"},
     {"fRanvel", "bbExit", nullptr, {168, 152, 73, 25}, "Выкл"},
     {"fInform", "gbRules", nullptr, {8, 8, 337, 121}, "Порядок работы:"},
-    {"fInform", "lRules00", "gbRules", {8, 16, 316, 13},
+    {"fInform",
+     "lRules00",
+     "gbRules",
+     {8, 16, 316, 13},
      "Подключить микротесламетр Ranvel к USB-порту компьютера"},
-    {"fInform", "lRules01", "gbRules", {8, 32, 322, 13},
+    {"fInform",
+     "lRules01",
+     "gbRules",
+     {8, 32, 322, 13},
      "Выбрать COM-порт, через котороый работает микротесламетр"},
-    {"fInform", "lRules02", "gbRules", {8, 48, 282, 13},
+    {"fInform",
+     "lRules02",
+     "gbRules",
+     {8, 48, 282, 13},
      "Для запуска считывания данных  нажать кнопку ПУСК"},
-    {"fInform", "lRules05", "gbRules", {8, 64, 302, 13},
+    {"fInform",
+     "lRules05",
+     "gbRules",
+     {8, 64, 302, 13},
      "Показания прибора дублируются на мониторе компьютера"},
     {"fInform", "lRules03", "gbRules", {8, 80, 182, 13}, "Для останова нажать кнопку СТОП"},
-    {"fInform", "lRules04", "gbRules", {8, 96, 230, 13}, "Для получения справки нажать кнопку Инфо"},
+    {"fInform",
+     "lRules04",
+     "gbRules",
+     {8, 96, 230, 13},
+     "Для получения справки нажать кнопку Инфо"},
     {"fInform", "gbErrors", nullptr, {8, 136, 337, 105}, "Коды ошибок:"},
     {"fInform", "lError01", "gbErrors", {8, 16, 201, 13}, "Ошибка 1: Неверный дескриптор порта"},
-    {"fInform", "lError02", "gbErrors", {8, 32, 225, 13},
+    {"fInform",
+     "lError02",
+     "gbErrors",
+     {8, 32, 225, 13},
      "Ошибка 2: Не считывается состояние порта"},
-    {"fInform", "lError03", "gbErrors", {8, 48, 271, 13},
+    {"fInform",
+     "lError03",
+     "gbErrors",
+     {8, 48, 271, 13},
      "Ошибка 3: Не переустанавливается состояние порта"},
-    {"fInform", "lError04", "gbErrors", {8, 64, 279, 13},
+    {"fInform",
+     "lError04",
+     "gbErrors",
+     {8, 64, 279, 13},
      "Ошибка 4: Не выполняется процедура чтения из порта"},
     {"fInform", "lError05", "gbErrors", {8, 80, 148, 13}, "Ошибка 5: Неверные данные"},
     {"fInform", "gbContact", nullptr, {360, 8, 169, 121}, "Контактная информация:"},
@@ -237,7 +262,8 @@ TYPED_TEST_P(WindowContract, StartsIdleWithEmptyFields) {
   EXPECT_FALSE(w.Visible("fInform"));
   // Ticks come, and with acquisition off they do nothing.
   const auto since = std::chrono::steady_clock::now();
-  w.WaitUntil([&] { return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300); });
+  w.WaitUntil(
+      [&] { return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300); });
   EXPECT_TRUE(w.fake().calls.empty());  // nothing is opened or listed at start
 }
 
@@ -261,12 +287,10 @@ TYPED_TEST_P(WindowContract, KeyActsOnTheFocusOwner) {
     Key key;
     const char* effect;  // "closed", "info", "started" or "none"
   } cases[] = {
-      {0, Key::kEnter, "closed"},       {0, Key::kKeypadEnter, "closed"},
-      {0, Key::kSpace, "closed"},       {1, Key::kEnter, "info"},
-      {1, Key::kSpace, "info"},         {2, Key::kEnter, "started"},
-      {3, Key::kEnter, "started"},      {3, Key::kSpace, "started"},
-      {0, Key::kEscape, "none"},        {1, Key::kEscape, "none"},
-      {2, Key::kEscape, "none"},        {3, Key::kEscape, "none"},
+      {0, Key::kEnter, "closed"},  {0, Key::kKeypadEnter, "closed"}, {0, Key::kSpace, "closed"},
+      {1, Key::kEnter, "info"},    {1, Key::kSpace, "info"},         {2, Key::kEnter, "started"},
+      {3, Key::kEnter, "started"}, {3, Key::kSpace, "started"},      {0, Key::kEscape, "none"},
+      {1, Key::kEscape, "none"},   {2, Key::kEscape, "none"},        {3, Key::kEscape, "none"},
   };
   for (const auto& key : cases) {
     SCOPED_TRACE(std::to_string(key.tabs) + " tabs, key " + std::to_string(int(key.key)));
@@ -305,7 +329,8 @@ TYPED_TEST_P(WindowContract, IndicatorTakesNoInputYetLooksOrdinary) {
   EXPECT_FALSE(w.TabStop("eReady"));
   w.Press("eReady");
   EXPECT_EQ(w.FocusName(), "bbExit");
-  for (const char* name : {"bbExit", "bInfo", "cbPort", "bRead"}) EXPECT_TRUE(w.TabStop(name)) << name;
+  for (const char* name : {"bbExit", "bInfo", "cbPort", "bRead"})
+    EXPECT_TRUE(w.TabStop(name)) << name;
 }
 
 TYPED_TEST_P(WindowContract, StartBeforeAnyPickShowsError1ThenTickGivesUp) {
@@ -458,8 +483,8 @@ TYPED_TEST_P(WindowContract, KeyOnTheInformationWindowsButton) {
   const struct {
     Key key;
     bool hides;
-  } cases[] = {{Key::kEnter, true}, {Key::kKeypadEnter, true}, {Key::kSpace, true},
-               {Key::kEscape, false}};
+  } cases[] = {
+      {Key::kEnter, true}, {Key::kKeypadEnter, true}, {Key::kSpace, true}, {Key::kEscape, false}};
   for (const auto& key : cases) {
     SCOPED_TRACE(int(key.key));
     this->Renew();
@@ -488,9 +513,12 @@ TYPED_TEST_P(WindowContract, ContactLinesKeepTheirPrefixesInsideTheirGroup) {
   const struct {
     const char* name;
     const char* prefix;
-  } lines[] = {{"lContact01", ""},          {"lContact02", ""},
-               {"lContact03", "E-mail: "},  {"lContact04", "Сайт: "},
-               {"lContact05", "Тел./факс: "}, {"lContact06", "Моб. тел.: "}};
+  } lines[] = {{"lContact01", ""},
+               {"lContact02", ""},
+               {"lContact03", "E-mail: "},
+               {"lContact04", "Сайт: "},
+               {"lContact05", "Тел./факс: "},
+               {"lContact06", "Моб. тел.: "}};
   const Box group = w.Rect("gbContact");
   for (const auto& line : lines) {
     SCOPED_TRACE(line.name);
@@ -568,20 +596,17 @@ TYPED_TEST_P(WindowContract, FailedDiscoveryIsShownAndTheProgramGoesOn) {
   EXPECT_EQ(w.ShownEntry(), -1);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(WindowContract, ControlsStandAtTheirRectanglesWithTheirTexts,
-                            FormsHaveTheirBordersCaptionsAndClientAreas,
-                            MainWindowStandsInTheCentreOfTheScreen,
-                            InformationWindowIsMadeHiddenAndShownAtItsPlace,
-                            StartsIdleWithEmptyFields, FirstFocusIsOffThenTabOrder,
-                            KeyActsOnTheFocusOwner, IndicatorTakesNoInputYetLooksOrdinary,
-                            StartBeforeAnyPickShowsError1ThenTickGivesUp,
-                            StartAndStopToggleRunningAndDevice, PickWhileAcquiringSwitchesPort,
-                            TimerPollsAndFieldsFollowTheFrame, FailuresShowTheirStatus,
-                            InfoTwiceShowsOneWindowActivated, ClosingInformLeavesAcquisitionAlone,
-                            KeyOnTheInformationWindowsButton, ClosingInformHidesItAndKeepsItsPlace,
-                            ContactLinesKeepTheirPrefixesInsideTheirGroup,
-                            ClosingTheMainWindowEndsTheLoopAndReleasesTheDevice,
-                            FailedDiscoveryIsShownAndTheProgramGoesOn);
+REGISTER_TYPED_TEST_SUITE_P(
+    WindowContract, ControlsStandAtTheirRectanglesWithTheirTexts,
+    FormsHaveTheirBordersCaptionsAndClientAreas, MainWindowStandsInTheCentreOfTheScreen,
+    InformationWindowIsMadeHiddenAndShownAtItsPlace, StartsIdleWithEmptyFields,
+    FirstFocusIsOffThenTabOrder, KeyActsOnTheFocusOwner, IndicatorTakesNoInputYetLooksOrdinary,
+    StartBeforeAnyPickShowsError1ThenTickGivesUp, StartAndStopToggleRunningAndDevice,
+    PickWhileAcquiringSwitchesPort, TimerPollsAndFieldsFollowTheFrame, FailuresShowTheirStatus,
+    InfoTwiceShowsOneWindowActivated, ClosingInformLeavesAcquisitionAlone,
+    KeyOnTheInformationWindowsButton, ClosingInformHidesItAndKeepsItsPlace,
+    ContactLinesKeepTheirPrefixesInsideTheirGroup,
+    ClosingTheMainWindowEndsTheLoopAndReleasesTheDevice, FailedDiscoveryIsShownAndTheProgramGoesOn);
 
 // The port list: rebuilt just before it opens, and every change of the
 // shown entry by the operator (a click, arrow keys with the list open or
@@ -684,9 +709,9 @@ TYPED_TEST_P(PortListContract, ArrowKeysWithListClosedPickEachStep) {
     const char* shown;
     int opens;
   } steps[] = {
-      {Key::kDown, "COM3", 1}, {Key::kDown, "COM4", 2}, {Key::kDown, "COM10", 3},
+      {Key::kDown, "COM3", 1},  {Key::kDown, "COM4", 2}, {Key::kDown, "COM10", 3},
       {Key::kDown, "COM10", 3},  // the last entry: nothing changes, no pick
-      {Key::kUp, "COM4", 4},   {Key::kHome, "COM3", 5}, {Key::kEnd, "COM10", 6},
+      {Key::kUp, "COM4", 4},    {Key::kHome, "COM3", 5}, {Key::kEnd, "COM10", 6},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.opens);
@@ -774,7 +799,8 @@ REGISTER_TYPED_TEST_SUITE_P(PortListContract, DropDownRebuildsListAndShowsNoEntr
                             DismissingListKeepsPickAndDevice,
                             DismissingListAfterSteppingKeepsTheLastPick, ClickOnEntryPicksIt,
                             ArrowKeysWithListClosedPickEachStep, ArrowKeysWithListOpenPickEachStep,
-                            TypeAheadTakesTheFirstMatch, OpenListShowsEightRowsOf13PixelsAndScrolls);
+                            TypeAheadTakesTheFirstMatch,
+                            OpenListShowsEightRowsOf13PixelsAndScrolls);
 
 // What a screen reader reads: a control by what a sighted user reads of it
 // (a button by its caption as it stands, a field by its label, the port
@@ -793,11 +819,25 @@ TYPED_TEST_P(ReadingContract, MainWindowIsReadInOrderByWhatItShows) {
     const char* control;
     std::string name;
   } reads[] = {
-      {"bbExit", "Выкл"}, {"bInfo", "Инфо"},     {"gbCOMport", port}, {"cbPort", port},
-      {"bRead", "ПУСК"},  {"eReady", port},      {"gbIndicator", "Магнитная индукция:"},
-      {"lBx", "Bx"},      {"eBx", "Bx"},         {"lBx_01", unit},    {"lBy", "By"},
-      {"eBy", "By"},      {"lBy_01", unit},      {"lBz", "Bz"},       {"eBz", "Bz"},
-      {"lBz_01", unit},   {"lB", "B"},           {"eB", "B"},         {"lB_01", unit},
+      {"bbExit", "Выкл"},
+      {"bInfo", "Инфо"},
+      {"gbCOMport", port},
+      {"cbPort", port},
+      {"bRead", "ПУСК"},
+      {"eReady", port},
+      {"gbIndicator", "Магнитная индукция:"},
+      {"lBx", "Bx"},
+      {"eBx", "Bx"},
+      {"lBx_01", unit},
+      {"lBy", "By"},
+      {"eBy", "By"},
+      {"lBy_01", unit},
+      {"lBz", "Bz"},
+      {"eBz", "Bz"},
+      {"lBz_01", unit},
+      {"lB", "B"},
+      {"eB", "B"},
+      {"lB_01", unit},
   };
   std::vector<std::string> order, unread;
   for (const auto& read : reads) {

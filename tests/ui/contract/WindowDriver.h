@@ -18,7 +18,19 @@
 namespace ranvel::testing {
 
 // Keys the operator sends to the control with the focus.
-enum class Key { kTab, kBackTab, kEnter, kKeypadEnter, kSpace, kEscape, kUp, kDown, kHome, kEnd, kF4 };
+enum class Key {
+  kTab,
+  kBackTab,
+  kEnter,
+  kKeypadEnter,
+  kSpace,
+  kEscape,
+  kUp,
+  kDown,
+  kHome,
+  kEnd,
+  kF4
+};
 
 // In device pixels: a control's in its form's client area, a form's frame
 // and the screen's on the screen.

@@ -60,26 +60,16 @@ class AccessibilityTest : public QObject {
 void AccessibilityTest::mainWindowControlsHaveTheirRolesAndDescriptions() {
   const QString unit = Shown("мкТл");
   const std::map<QString, Read> expected = {
-      {"fRanvel", {QAccessible::Dialog}},
-      {"gbIndicator", {QAccessible::Grouping}},
-      {"lBx", {QAccessible::StaticText}},
-      {"lBy", {QAccessible::StaticText}},
-      {"lBz", {QAccessible::StaticText}},
-      {"lB", {QAccessible::StaticText}},
-      {"eBx", {QAccessible::EditableText, unit}},
-      {"eBy", {QAccessible::EditableText, unit}},
-      {"eBz", {QAccessible::EditableText, unit}},
-      {"eB", {QAccessible::EditableText, unit}},
-      {"lBx_01", {QAccessible::StaticText}},
-      {"lBy_01", {QAccessible::StaticText}},
-      {"lBz_01", {QAccessible::StaticText}},
-      {"lB_01", {QAccessible::StaticText}},
-      {"gbCOMport", {QAccessible::Grouping}},
-      {"cbPort", {QAccessible::ComboBox}},
-      {"bRead", {QAccessible::Button}},
-      {"eReady", {QAccessible::EditableText}},
-      {"bInfo", {QAccessible::Button}},
-      {"bbExit", {QAccessible::Button}},
+      {"fRanvel", {QAccessible::Dialog}},         {"gbIndicator", {QAccessible::Grouping}},
+      {"lBx", {QAccessible::StaticText}},         {"lBy", {QAccessible::StaticText}},
+      {"lBz", {QAccessible::StaticText}},         {"lB", {QAccessible::StaticText}},
+      {"eBx", {QAccessible::EditableText, unit}}, {"eBy", {QAccessible::EditableText, unit}},
+      {"eBz", {QAccessible::EditableText, unit}}, {"eB", {QAccessible::EditableText, unit}},
+      {"lBx_01", {QAccessible::StaticText}},      {"lBy_01", {QAccessible::StaticText}},
+      {"lBz_01", {QAccessible::StaticText}},      {"lB_01", {QAccessible::StaticText}},
+      {"gbCOMport", {QAccessible::Grouping}},     {"cbPort", {QAccessible::ComboBox}},
+      {"bRead", {QAccessible::Button}},           {"eReady", {QAccessible::EditableText}},
+      {"bInfo", {QAccessible::Button}},           {"bbExit", {QAccessible::Button}},
   };
   QVERIFY(w->ShowMain());
   const QList<QWidget*> controls = NamedControls(*w->main);

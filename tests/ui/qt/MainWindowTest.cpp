@@ -35,8 +35,8 @@ void MainWindowTest::controlsAreChildrenOfTheirGroupBoxes_data() {
     QTest::newRow(name) << QString::fromLatin1(parent);
   };
   for (const char* name : {"gbIndicator", "gbCOMport", "bInfo", "bbExit"}) row(name, "fRanvel");
-  for (const char* name : {"lBx", "lBy", "lBz", "lB", "eBx", "eBy", "eBz", "eB", "lBx_01",
-                           "lBy_01", "lBz_01", "lB_01"})
+  for (const char* name : {"lBx", "lBy", "lBz", "lB", "eBx", "eBy", "eBz", "eB", "lBx_01", "lBy_01",
+                           "lBz_01", "lB_01"})
     row(name, "gbIndicator");
   for (const char* name : {"cbPort", "bRead", "eReady"}) row(name, "gbCOMport");
 }

@@ -22,11 +22,13 @@ TEST_F(MainWindowTest, ControlsAreTheSystemsOwnOnTheWindow) {
     const char* name;
     const char* windowClass;
   } controls[] = {
-      {"gbIndicator", "Button"}, {"lBx", "Static"},    {"lBy", "Static"},   {"lBz", "Static"},
-      {"lB", "Static"},          {"eBx", "Edit"},      {"eBy", "Edit"},     {"eBz", "Edit"},
-      {"eB", "Edit"},            {"lBx_01", "Static"}, {"lBy_01", "Static"}, {"lBz_01", "Static"},
+      {"gbIndicator", "Button"}, {"lBx", "Static"},       {"lBy", "Static"},
+      {"lBz", "Static"},         {"lB", "Static"},        {"eBx", "Edit"},
+      {"eBy", "Edit"},           {"eBz", "Edit"},         {"eB", "Edit"},
+      {"lBx_01", "Static"},      {"lBy_01", "Static"},    {"lBz_01", "Static"},
       {"lB_01", "Static"},       {"gbCOMport", "Button"}, {"cbPort", "ComboBox"},
-      {"bRead", "Button"},       {"eReady", "Edit"},   {"bInfo", "Button"}, {"bbExit", "Button"},
+      {"bRead", "Button"},       {"eReady", "Edit"},      {"bInfo", "Button"},
+      {"bbExit", "Button"},
   };
   for (const auto& control : controls) {
     SCOPED_TRACE(control.name);
@@ -50,9 +52,8 @@ TEST_F(MainWindowTest, WindowSettings) {
 
   // The button-face background.
   const HDC dc = GetDC(Main());
-  const auto brush =
-      reinterpret_cast<HBRUSH>(SendMessageW(Main(), WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
-                                            reinterpret_cast<LPARAM>(Main())));
+  const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+      Main(), WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Main())));
   ReleaseDC(Main(), dc);
   LOGBRUSH fill{};
   ASSERT_NE(brush, nullptr);
