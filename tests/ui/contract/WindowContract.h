@@ -226,20 +226,19 @@ TYPED_TEST_P(WindowContract, FormsHaveTheirBordersCaptionsAndClientAreas) {
 }
 
 // The main window stands in the middle of the screen: its frame's centre
-// is the screen's, but for the frame's border (a front end may centre the
-// client area's size before the system has put a border round it).
+// is the screen's, to within the width of the frame's side borders (a front
+// end may centre the client area's size before the system has put a
+// border round it). Twice the distance is compared, to keep to whole
+// pixels.
 TYPED_TEST_P(WindowContract, MainWindowStandsInTheCentreOfTheScreen) {
   auto& w = *this->w;
   ASSERT_TRUE(w.Show("fRanvel"));
   const Box frame = w.Frame("fRanvel");
   const Box client = w.Rect("fRanvel");
   const Box screen = w.Screen();
-  const int acrossBorder = frame.width - client.width + 1;
-  const int downBorder = frame.height - client.height + 1;
-  EXPECT_LE(std::abs((2 * frame.left + frame.width) - (2 * screen.left + screen.width)),
-            acrossBorder);
-  EXPECT_LE(std::abs((2 * frame.top + frame.height) - (2 * screen.top + screen.height)),
-            downBorder);
+  const int borders = frame.width - client.width + 1;
+  EXPECT_LE(std::abs((2 * frame.left + frame.width) - (2 * screen.left + screen.width)), borders);
+  EXPECT_LE(std::abs((2 * frame.top + frame.height) - (2 * screen.top + screen.height)), borders);
 }
 
 TYPED_TEST_P(WindowContract, InformationWindowIsMadeHiddenAndShownAtItsPlace) {

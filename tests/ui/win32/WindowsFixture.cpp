@@ -58,15 +58,6 @@ WindowsTest::~WindowsTest() {
   Pump();
 }
 
-void WindowsTest::SetDevices(const std::vector<std::string>& names) {
-  fake.names.clear();
-  for (const std::string& name : names) {
-    fake.names += name + '\0';
-    fake.AddDevice(name);
-  }
-  fake.names += '\0';
-}
-
 bool WindowsTest::ShowMain() {
   fRanvel->ShowAndActivate();
   return PumpUntil([this] { return GetActiveWindow() == Main(); });
@@ -167,8 +158,6 @@ std::string ClassOf(HWND window) {
 }
 
 std::string Utf8(std::string_view cp1251) { return text::Cp1251ToUtf8(cp1251); }
-
-int Scaled(int pixels) { return ui::win32::Scaled(pixels, fRanvel->Dpi()); }
 
 RECT RectInClient(HWND window, HWND form) {
   RECT rect{};
