@@ -1,6 +1,8 @@
 // What assistive technology reads of every control of both windows, through
-// Qt's accessibility interface: the captions and texts a sighted user reads,
-// never the object names.
+// Qt's accessibility interface, beyond the names that the window contract
+// (tests/ui/contract/) reads on both front ends: each control's role, a
+// value field's unit as its description, and START/STOP pressed as a
+// screen reader presses it.
 #include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,7 +22,6 @@ QString Shown(const char* utf8) { return QString::fromUtf8(utf8); }
 
 struct Read {
   QAccessible::Role role;
-  QString name;
   QString description = {};
 };
 
@@ -48,38 +49,27 @@ class AccessibilityTest : public QObject {
   void init() { w = std::make_unique<testing::Windows>(); }
   void cleanup() { w.reset(); }
 
-  void mainWindowControlsReadAsShown();
+  void mainWindowControlsHaveTheirRolesAndDescriptions();
   void startStopIsReadAsItsCaptionNow();
-  void informationWindowTextsReadAsTheyStand();
+  void informationWindowControlsHaveTheirRoles();
 
  private:
   std::unique_ptr<testing::Windows> w;
 };
 
-void AccessibilityTest::mainWindowControlsReadAsShown() {
+void AccessibilityTest::mainWindowControlsHaveTheirRolesAndDescriptions() {
   const QString unit = Shown("мкТл");
-  const QString port = Shown("COM-порт:");
   const std::map<QString, Read> expected = {
-      {"fRanvel", {QAccessible::Dialog, Shown("Микротесламетр Ranvel V1.0")}},
-      {"gbIndicator", {QAccessible::Grouping, Shown("Магнитная индукция:")}},
-      {"lBx", {QAccessible::StaticText, "Bx"}},
-      {"lBy", {QAccessible::StaticText, "By"}},
-      {"lBz", {QAccessible::StaticText, "Bz"}},
-      {"lB", {QAccessible::StaticText, "B"}},
-      {"eBx", {QAccessible::EditableText, "Bx", unit}},
-      {"eBy", {QAccessible::EditableText, "By", unit}},
-      {"eBz", {QAccessible::EditableText, "Bz", unit}},
-      {"eB", {QAccessible::EditableText, "B", unit}},
-      {"lBx_01", {QAccessible::StaticText, unit}},
-      {"lBy_01", {QAccessible::StaticText, unit}},
-      {"lBz_01", {QAccessible::StaticText, unit}},
-      {"lB_01", {QAccessible::StaticText, unit}},
-      {"gbCOMport", {QAccessible::Grouping, port}},
-      {"cbPort", {QAccessible::ComboBox, port}},
-      {"bRead", {QAccessible::Button, Shown("ПУСК")}},
-      {"eReady", {QAccessible::EditableText, port}},
-      {"bInfo", {QAccessible::Button, Shown("Инфо")}},
-      {"bbExit", {QAccessible::Button, Shown("Выкл")}},
+      {"fRanvel", {QAccessible::Dialog}},         {"gbIndicator", {QAccessible::Grouping}},
+      {"lBx", {QAccessible::StaticText}},         {"lBy", {QAccessible::StaticText}},
+      {"lBz", {QAccessible::StaticText}},         {"lB", {QAccessible::StaticText}},
+      {"eBx", {QAccessible::EditableText, unit}}, {"eBy", {QAccessible::EditableText, unit}},
+      {"eBz", {QAccessible::EditableText, unit}}, {"eB", {QAccessible::EditableText, unit}},
+      {"lBx_01", {QAccessible::StaticText}},      {"lBy_01", {QAccessible::StaticText}},
+      {"lBz_01", {QAccessible::StaticText}},      {"lB_01", {QAccessible::StaticText}},
+      {"gbCOMport", {QAccessible::Grouping}},     {"cbPort", {QAccessible::ComboBox}},
+      {"bRead", {QAccessible::Button}},           {"eReady", {QAccessible::EditableText}},
+      {"bInfo", {QAccessible::Button}},           {"bbExit", {QAccessible::Button}},
   };
   QVERIFY(w->ShowMain());
   const QList<QWidget*> controls = NamedControls(*w->main);
@@ -91,9 +81,9 @@ void AccessibilityTest::mainWindowControlsReadAsShown() {
     QAccessibleInterface* read = Interface(control);
     QVERIFY2(read != nullptr, qPrintable(name));
     QCOMPARE(read->role(), it->second.role);
-    QCOMPARE(read->text(QAccessible::Name), it->second.name);
     QCOMPARE(read->text(QAccessible::Description), it->second.description);
   }
+  QCOMPARE(Interface(&*w->main)->text(QAccessible::Name), Shown("Микротесламетр Ranvel V1.0"));
 }
 
 void AccessibilityTest::startStopIsReadAsItsCaptionNow() {
@@ -116,7 +106,7 @@ void AccessibilityTest::startStopIsReadAsItsCaptionNow() {
   QCOMPARE(button->text(QAccessible::Name), Shown("ПУСК"));
 }
 
-void AccessibilityTest::informationWindowTextsReadAsTheyStand() {
+void AccessibilityTest::informationWindowControlsHaveTheirRoles() {
   w->inform->show();
   QVERIFY(QTest::qWaitForWindowExposed(&*w->inform));
   const QList<QWidget*> controls = NamedControls(*w->inform);
@@ -126,26 +116,17 @@ void AccessibilityTest::informationWindowTextsReadAsTheyStand() {
     const QString name = control->objectName();
     QAccessibleInterface* read = Interface(control);
     QVERIFY2(read != nullptr, qPrintable(name));
-    QString shown;
-    if (const auto* label = qobject_cast<QLabel*>(control)) {
+    if (qobject_cast<QLabel*>(control) != nullptr) {
       QCOMPARE(read->role(), QAccessible::StaticText);
-      shown = label->text();
-    } else if (const auto* group = qobject_cast<QGroupBox*>(control)) {
+    } else if (qobject_cast<QGroupBox*>(control) != nullptr) {
       QCOMPARE(read->role(), QAccessible::Grouping);
-      shown = group->title();
-    } else if (const auto* button = qobject_cast<QPushButton*>(control)) {
+    } else if (qobject_cast<QPushButton*>(control) != nullptr) {
       QCOMPARE(read->role(), QAccessible::Button);
-      shown = button->text();
     } else {
       QCOMPARE(name, QString("fInform"));
-      shown = control->windowTitle();
+      QCOMPARE(read->text(QAccessible::Name), control->windowTitle());
     }
-    QVERIFY2(!shown.isEmpty(), qPrintable(name));
-    QCOMPARE(read->text(QAccessible::Name), shown);
   }
-  QCOMPARE(Interface(w->inform->BitBtn1)->text(QAccessible::Name), Shown("Выход"));
-  QCOMPARE(Interface(w->inform->lError05)->text(QAccessible::Name),
-           Shown("Ошибка 5: Неверные данные"));
 }
 
 }  // namespace ranvel

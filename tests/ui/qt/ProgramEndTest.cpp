@@ -1,6 +1,7 @@
-// How the program ends: closing the main window, in any of its ways and
-// with the information window open or hidden, ends the message loop with 0
-// and releases the device; so do SIGTERM, SIGINT and SIGHUP.
+// How the program ends on the system's signals: SIGTERM, SIGINT and SIGHUP
+// close the main window, with the information window open or hidden, which
+// ends the message loop with 0 and releases the device, as Off and the
+// close box do (tests/ui/contract/).
 #include <signal.h>
 #include <QApplication>
 #include <QPushButton>
@@ -37,21 +38,21 @@ class ProgramEndTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void closingMainWindowEndsTheProgram_data();
-  void closingMainWindowEndsTheProgram();
+  void terminationSignalEndsTheProgram_data();
+  void terminationSignalEndsTheProgram();
   void quitSignalKeepsItsDefault();
 };
 
-void ProgramEndTest::closingMainWindowEndsTheProgram_data() {
+void ProgramEndTest::terminationSignalEndsTheProgram_data() {
   QTest::addColumn<QString>("how");
   QTest::addColumn<bool>("informShown");
-  for (const char* how : {"Off", "close box", "SIGTERM", "SIGINT", "SIGHUP"}) {
+  for (const char* how : {"SIGTERM", "SIGINT", "SIGHUP"}) {
     QTest::addRow("%s, information window hidden", how) << QString::fromLatin1(how) << false;
     QTest::addRow("%s, information window open", how) << QString::fromLatin1(how) << true;
   }
 }
 
-void ProgramEndTest::closingMainWindowEndsTheProgram() {
+void ProgramEndTest::terminationSignalEndsTheProgram() {
   QFETCH(QString, how);
   QFETCH(bool, informShown);
   Windows w;
@@ -68,8 +69,6 @@ void ProgramEndTest::closingMainWindowEndsTheProgram() {
   const ui::CloseOnTerminationSignals closeOnSignals(*w.main);
 
   const int code = RunUntilEnd([&] {
-    if (how == "Off") Click(*w.main->bbExit);
-    if (how == "close box") w.main->close();
     if (how == "SIGTERM") std::raise(SIGTERM);
     if (how == "SIGINT") std::raise(SIGINT);
     if (how == "SIGHUP") std::raise(SIGHUP);

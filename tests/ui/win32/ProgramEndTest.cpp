@@ -1,7 +1,7 @@
-// How the program ends on Windows: closing the main window, in any of its
-// ways and with the information window open or hidden, releases the device
-// and ends the message loop with 0; the end of the session releases the
-// device too.
+// How the program ends on Windows beyond Off and the close box (the window
+// contract, tests/ui/contract/): Alt+F4, with the information window open
+// or hidden, and Enter on Off release the device and end the message loop
+// with 0; the end of the session releases the device too.
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
 #include "tests/ui/win32/WindowsFixture.h"
@@ -19,12 +19,10 @@ struct EndCase {
 };
 
 const EndCase kEnds[] = {
-    {"OffInformationHidden", "Off", false},
-    {"OffInformationShown", "Off", true},
-    {"CloseBoxInformationHidden", "close box", false},
-    {"CloseBoxInformationShown", "close box", true},
     {"AltF4InformationHidden", "Alt+F4", false},
     {"AltF4InformationShown", "Alt+F4", true},
+    // Enter on Off, which has the focus when the window first is active.
+    {"EnterOnOffInformationHidden", "Enter", false},
 };
 
 class ProgramEnd : public WindowsTest, public ::testing::WithParamInterface<EndCase> {};
@@ -51,11 +49,15 @@ TEST_P(ProgramEnd, ClosingTheMainWindowEndsTheLoopAndReleasesTheDevice) {
   ASSERT_EQ(fake.OpenHandles(), 1);
 
   const std::string how = end.how;
-  if (how == "Off") PostMessageW(C("bbExit"), BM_CLICK, 0, 0);
-  if (how == "close box") PostMessageW(Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
   if (how == "Alt+F4") {
     // The system turns Alt+F4 into SC_CLOSE by way of WM_SYSKEYDOWN.
     PostMessageW(Main(), WM_SYSKEYDOWN, VK_F4, 1 | (1u << 29));
+  }
+  if (how == "Enter") {
+    ASSERT_EQ(FocusName(), "bbExit");
+    const UINT scan = MapVirtualKeyW(VK_RETURN, 0);
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1 | (scan << 16));
+    PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 1 | (scan << 16) | (3u << 30));
   }
   const UINT_PTR deadline = SetTimer(nullptr, 0, 60000, GiveUp);
   const int code = ui::win32::RunMessageLoop();

@@ -58,15 +58,6 @@ WindowsTest::~WindowsTest() {
   Pump();
 }
 
-void WindowsTest::SetDevices(const std::vector<std::string>& names) {
-  fake.names.clear();
-  for (const std::string& name : names) {
-    fake.names += name + '\0';
-    fake.AddDevice(name);
-  }
-  fake.names += '\0';
-}
-
 bool WindowsTest::ShowMain() {
   fRanvel->ShowAndActivate();
   return PumpUntil([this] { return GetActiveWindow() == Main(); });
@@ -168,46 +159,11 @@ std::string ClassOf(HWND window) {
 
 std::string Utf8(std::string_view cp1251) { return text::Cp1251ToUtf8(cp1251); }
 
-int Scaled(int pixels) { return ui::win32::Scaled(pixels, fRanvel->Dpi()); }
-
 RECT RectInClient(HWND window, HWND form) {
   RECT rect{};
   GetWindowRect(window, &rect);
   MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
-}
-
-}  // namespace ranvel::testing
-
-namespace ranvel::testing {
-
-std::vector<std::string> CutCaptions(const ui::win32::Form& form) {
-  std::vector<std::string> cut;
-  for (const ui::ControlDescription& control : form.Description().controls) {
-    const HWND window = form.Control(control.name);
-    RECT room{};
-    GetClientRect(window, &room);
-    int width = room.right;
-    const UINT dpi = form.Dpi();
-    switch (control.kind) {
-      case ui::ControlKind::kGroupBox:  // the caption stands over the frame, inset
-        width -= 2 * ui::win32::Scaled(8, dpi);
-        break;
-      case ui::ControlKind::kButton:  // the button's edges
-        width -= 2 * ui::win32::Scaled(3, dpi);
-        break;
-      case ui::ControlKind::kCloseButton:  // the edges, the glyph and a gap
-        width -= 2 * ui::win32::Scaled(3, dpi) + ui::win32::Scaled(16 + 4, dpi);
-        break;
-      default:
-        break;
-    }
-    const int needed = ui::win32::TextWidth(window);
-    if (needed > width)
-      cut.push_back(std::string(control.name) + " needs " + std::to_string(needed) +
-                    " of " + std::to_string(width));
-  }
-  return cut;
 }
 
 }  // namespace ranvel::testing

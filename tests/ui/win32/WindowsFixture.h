@@ -45,10 +45,6 @@ class WindowsTest : public ::testing::Test {
   WindowsTest();
   ~WindowsTest() override;
 
-  // The names the system lists (NUL-separated, as QueryDosDeviceA gives
-  // them), each of them also a device that opens.
-  void SetDevices(const std::vector<std::string>& names);
-
   // Shows the main window and waits until it is active.
   bool ShowMain();
 
@@ -93,13 +89,7 @@ std::string ClassOf(HWND window);
 // UTF-8 from Windows-1251.
 std::string Utf8(std::string_view cp1251);
 
-// A length at 96 DPI at the DPI the windows are laid out for.
-int Scaled(int pixels);
 // Where `window` stands in the client area of `form`.
 RECT RectInClient(HWND window, HWND form);
-
-// The controls of `form` whose caption, in the control's font, is wider
-// than the room the control gives it.
-std::vector<std::string> CutCaptions(const ui::win32::Form& form);
 
 }  // namespace ranvel::testing
