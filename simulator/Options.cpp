@@ -1,11 +1,11 @@
-#include "tools/sim/Options.h"
+#include "simulator/Options.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 
 #include "platform/posix/RuntimeNames.h"
-#include "tools/sim/EscapedText.h"
+#include "simulator/EscapedText.h"
 
 namespace ranvel::sim {
 

@@ -17,12 +17,12 @@
 
 #include "platform/posix/RuntimeNames.h"
 #include "platform/posix/UniqueFd.h"
-#include "tools/sim/DeviceLine.h"
-#include "tools/sim/Options.h"
-#include "tools/sim/PseudoTerminal.h"
-#include "tools/sim/RuntimeName.h"
-#include "tools/sim/Simulator.h"
-#include "tools/sim/Transmissions.h"
+#include "simulator/DeviceLine.h"
+#include "simulator/Options.h"
+#include "simulator/PseudoTerminal.h"
+#include "simulator/RuntimeName.h"
+#include "simulator/Simulator.h"
+#include "simulator/Transmissions.h"
 
 namespace ranvel::sim {
 
