@@ -145,7 +145,12 @@ int Main(const std::vector<std::string_view>& args) {
 
   std::cerr << "sent " << transmissions.framesTaken() << " frames, " << result.bytesSent
             << " bytes";
-  if (result.bytesDropped > 0) std::cerr << " (" << result.bytesDropped << " lost, queue full)";
+  // As a real instrument does, it sends on whether or not its port is read;
+  // what the port's queue had no room for was never read, which is the
+  // ordinary case before START, after STOP and while no program has it open.
+  if (result.bytesDropped > 0)
+    std::cerr << "; " << result.bytesDropped
+              << " more bytes went unread, as always while no window is reading";
   std::cerr << (result.vanished ? "; device vanished" : "")
             << (result.lineLost ? "; the line went away" : "") << '\n';
   std::cerr << "received " << result.bytesReceived << " bytes" << std::endl;
