@@ -108,10 +108,10 @@ show() {
 # "every lane"); and, in the VM lane, the rows that hold on one kind of
 # device only.
 skipped_tests() {
-  local logs=("${build_dir[$1]}"/Testing/Temporary/LastTest.log)
-  [[ $1 == wine ]] && logs=("${build_dir[wine]}"/wine/*.run/ctest/Testing/Temporary/LastTest.log)
+  local records=("${build_dir[$1]}"/Testing/Temporary/LastTest.log)
+  [[ $1 == wine ]] && records=("${build_dir[wine]}"/wine/*.run/ctest/Testing/Temporary/LastTest.log)
   local log
-  for log in "${logs[@]}"; do
+  for log in "${records[@]}"; do
     [[ -f $log ]] || continue
     # The lane's name, from its folder; empty outside the Wine part.
     local lane=${log%.run/ctest/*}
