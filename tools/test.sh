@@ -124,16 +124,20 @@ skipped_tests() {
         print lane "\t" name ": " (reason == "" ? "(no reason given)" : reason)
       }
     ' "$log"
-  done | tee "$logs/skipped-$1.txt" | awk -F'\t' -v part="$1" -v lanes="$(ls -d "${build_dir[wine]}"/wine/*.run 2>/dev/null | grep -vc '/packages.run$')" '
-    { if (!($2 in where)) order[++n] = $2; where[$2] = where[$2] ($1 == "" ? "" : (where[$2] == "" ? "" : ", ") $1); count[$2]++ }
+  done | tee "$logs/skipped-$1.txt" | awk -F'\t' -v part="$1" -v lanes="$(lane_count)" '
+    # One line a test and reason, with the lanes it skipped in.
+    !($2 in lanes_of) { order[++n] = $2 }
+    { lanes_of[$2] = lanes_of[$2] (lanes_of[$2] == "" ? "" : ", ") $1; count[$2]++ }
     END {
       for (i = 1; i <= n; i++) {
-        key = order[i]; at = where[key]
-        if (at != "" && count[key] == lanes && lanes > 1) at = "every lane"
-        print part (at == "" ? "" : " (" at ")") ": " key
+        at = lanes_of[order[i]]
+        if (lanes > 1 && count[order[i]] == lanes) at = "every lane"
+        print part (at == "" ? "" : " (" at ")") ": " order[i]
       }
     }' >>"$skipped_list"
 }
+# lane_count: how many Wine lanes ran.
+lane_count() { ls -d "${build_dir[wine]}"/wine/*.run 2>/dev/null | grep -vc '/packages\.run$' || true; }
 
 # run_part PART COMMAND...: the part's start, its command with the output
 # shown as above, and its outcome in the summary. A part that stops the run
