@@ -76,12 +76,16 @@ summary() {
 }
 trap summary EXIT
 
+# mawk, Debian's awk, reads a pipe in blocks unless told to read it by lines.
+line_awk=(awk)
+[[ $(awk -W version 2>/dev/null) == mawk* ]] && line_awk=(awk -W interactive)
+
 # What a user needs of a part's output: its steps, the build's and the
 # tests' progress in quarters, and every line that is not routine (errors,
 # failing tests with their output, CTest's verdict). The whole output goes
 # to the log.
 show() {
-  tee "$1" | awk '
+  tee "$1" | "${line_awk[@]}" '
     function quarter(n, m, what,   q) {
       q = int(4 * n / m)
       if (q > shown[what]) { shown[what] = q; printf "  %s: %d of %d\n", what, n, m; fflush() }
