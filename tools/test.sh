@@ -93,7 +93,7 @@ show() {
     /^Executing workflow step/ { sub(/^Executing workflow step /, ""); print "  step " $0; fflush(); next }
     /^\[[0-9]+\/[0-9]+\] / { split(substr($1, 2), a, "/"); quarter(a[1] + 0, a[2] + 0, "build steps"); next }
     / Test +#[0-9]+: .* (Passed|\*\*\*Skipped) / { split($1, a, "/"); quarter(a[1] + 0, a[2] + 0, "tests"); next }
-    /^-- |^Preset (CMake|environment) variables:|^  [A-Za-z_]+=|^ +Start +[0-9]+: / { next }
+    /^-- |^Preset (CMake|environment) variables:|^  [A-Za-z_]+(:[A-Z]+)?=|^ +Start +[0-9]+: / { next }
     /^Test project |^Internal ctest changing into directory/ { next }
     /^CPack: |^ninja: no work to do|^Label Time Summary:|^[a-z]+ += +[0-9.]+ sec\*proc|^Total Test time/ { next }
     /^The following tests did not run:/ { listing = 1; next }
