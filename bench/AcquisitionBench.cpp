@@ -31,7 +31,7 @@
 #include "bench/TimedSerial.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
-#include "tools/sim/SimProcess.h"
+#include "simulator/SimProcess.h"
 
 namespace ranvel::bench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/sim/Transmissions.h"
+#include "simulator/Transmissions.h"
 
 namespace ranvel::bench {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/sim/LinePacer.h"
-#include "tools/sim/Options.h"
+#include "simulator/LinePacer.h"
+#include "simulator/Options.h"
 
 namespace ranvel::bench {
 

@@ -15,7 +15,7 @@
 #include "bench/ProgramWindows.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
-#include "tools/sim/SimProcess.h"
+#include "simulator/SimProcess.h"
 #include "ui/qt/Ranvel_1.h"
 
 namespace ranvel::bench {

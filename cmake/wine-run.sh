@@ -4,11 +4,11 @@
 # (wine-run.sh PROGRAM ARGS...).
 #
 # The prefix is WINEPREFIX where it is set, else the one of the lane named by
-# RANVEL_WINE_LANE (win7-96 when unset) in the build folder RANVEL_WINE_BUILD:
+# RANVEL_WINE_LANE (win7-ru-96 when unset) in the build folder RANVEL_WINE_BUILD:
 # <build>/wine/<lane>. No debug channels; no Gecko or Mono installers and no
 # menu entries on the host's desktop.
 if [ -z "${WINEPREFIX:-}" ]; then
-  WINEPREFIX=${RANVEL_WINE_BUILD:?RANVEL_WINE_BUILD names the build folder}/wine/${RANVEL_WINE_LANE:-win7-96}
+  WINEPREFIX=${RANVEL_WINE_BUILD:?RANVEL_WINE_BUILD names the build folder}/wine/${RANVEL_WINE_LANE:-win7-ru-96}
 fi
 export WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}

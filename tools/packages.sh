@@ -14,12 +14,16 @@ A11Y_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi qt6-qpa-plugins)
 # Icons, desktop and AppStream checks, and the .deb with its found dependencies
 # and Debian's checks of it.
 PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian)
-# The Windows cross build and its tests under Wine (tools/test-wine.sh).
-WINE_PACKAGES=(wine wine64 g++-mingw-w64-x86-64-posix)
+# The Windows cross build and its tests under Wine (tools/test-wine.sh): Wine's
+# own faces, which Windows has too ("MS Sans Serif" and its siblings, one
+# version per code page), and the locales' sources, from which each lane
+# builds the host locale that gives Wine its system locale and code page.
+WINE_PACKAGES=(wine wine64 g++-mingw-w64-x86-64-posix fonts-wine locales)
 # The tests on the kernel's serial drivers in a QEMU guest (ctest -L vm):
 # the emulator, a stock kernel with its modules, and busybox for the guest's
-# initramfs.
-VM_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static kmod python3)
+# initramfs. zstd: the kernel package makes Debian's own initramfs (which the
+# guest does not use) with it, and warns when it is missing.
+VM_PACKAGES=(qemu-system-x86 linux-image-amd64 busybox-static kmod python3 zstd)
 # The Windows packages (CPack: zip, NSIS, and the MSI by wixl), their
 # signing, and their tests under Wine on a virtual display
 # (tests/windows/packages.sh): msitools reads the MSI's tables, openssl makes

@@ -32,7 +32,7 @@ if [[ ${RANVEL_SIM:-1} != 0 ]]; then
   # Its parent is this shell, which the program replaces below: it ends
   # when the program does.
   sim_out=$(mktemp)
-  if start_simulator "$sim_out" build/run/tools/ranvel-sim --exit-with-parent "$@"; then
+  if start_simulator "$sim_out" build/run/simulator/ranvel-sim --exit-with-parent "$@"; then
     echo "Simulated instrument: $SIM_NAME ($SIM_DEVICE); pick $SIM_NAME in the port list" \
       "and press «ПУСК»."
   else

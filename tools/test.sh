@@ -76,12 +76,16 @@ summary() {
 }
 trap summary EXIT
 
+# mawk, Debian's awk, reads a pipe in blocks unless told to read it by lines.
+line_awk=(awk)
+[[ $(awk -W version 2>/dev/null) == mawk* ]] && line_awk=(awk -W interactive)
+
 # What a user needs of a part's output: its steps, the build's and the
 # tests' progress in quarters, and every line that is not routine (errors,
 # failing tests with their output, CTest's verdict). The whole output goes
 # to the log.
 show() {
-  tee "$1" | awk '
+  tee "$1" | "${line_awk[@]}" '
     function quarter(n, m, what,   q) {
       q = int(4 * n / m)
       if (q > shown[what]) { shown[what] = q; printf "  %s: %d of %d\n", what, n, m; fflush() }
@@ -89,9 +93,9 @@ show() {
     /^Executing workflow step/ { sub(/^Executing workflow step /, ""); print "  step " $0; fflush(); next }
     /^\[[0-9]+\/[0-9]+\] / { split(substr($1, 2), a, "/"); quarter(a[1] + 0, a[2] + 0, "build steps"); next }
     / Test +#[0-9]+: .* (Passed|\*\*\*Skipped) / { split($1, a, "/"); quarter(a[1] + 0, a[2] + 0, "tests"); next }
-    /^-- |^Preset (CMake|environment) variables:|^  [A-Za-z_]+=|^ +Start +[0-9]+: / { next }
+    /^-- |^Preset (CMake|environment) variables:|^  [A-Za-z_]+(:[A-Z]+)?=|^ +Start +[0-9]+: / { next }
     /^Test project |^Internal ctest changing into directory/ { next }
-    /^ninja: no work to do|^Label Time Summary:|^[a-z]+ += +[0-9.]+ sec\*proc|^Total Test time/ { next }
+    /^CPack: |^ninja: no work to do|^Label Time Summary:|^[a-z]+ += +[0-9.]+ sec\*proc|^Total Test time/ { next }
     /^The following tests did not run:/ { listing = 1; next }
     listing && /^\t? *[0-9]+ - .* \(Skipped\)$/ { next }
     { listing = 0 }
@@ -101,27 +105,49 @@ show() {
     { print; fflush() }'
 }
 
-# skipped_tests PART: the tests of the part's last CTest run that skipped
-# themselves, each with the reason it gave, into the summary's list; and, in
-# the VM lane, the rows that hold on one kind of device only.
+# skipped_tests PART: the tests of the part's last CTest runs that skipped
+# themselves, each with the reason it gave, into the summary's list: one run
+# in a build folder, or, in the Wine part, one in each lane and one of the
+# packages' tests (a test that skipped in every lane is listed once, with
+# "every lane"); and, in the VM lane, the rows that hold on one kind of
+# device only.
 skipped_tests() {
-  local log=${build_dir[$1]}/Testing/Temporary/LastTest.log
-  [[ -f $log ]] || return 0
-  awk -v part="$1" '
-    /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = ""; next }
-    /: Skipped$/ { getline; if (reason == "") reason = $0; next }
-    /^  skipped: / && part == "vm" { sub(/^  skipped: /, ""); print part ": " name ": " $0; next }
-    /^Skip (regular expression found|return code)|^Test Skipped/ {
-      print part ": " name ": " (reason == "" ? "(no reason given)" : reason)
-    }
-  ' "$log" >>"$skipped_list"
+  local records=("${build_dir[$1]}"/Testing/Temporary/LastTest.log)
+  [[ $1 == wine ]] && records=("${build_dir[wine]}"/wine/*.run/ctest/Testing/Temporary/LastTest.log)
+  local log
+  for log in "${records[@]}"; do
+    [[ -f $log ]] || continue
+    # The lane's name, from its folder; empty outside the Wine part.
+    local lane=${log%.run/ctest/*}
+    [[ $lane == "$log" ]] && lane= || lane=${lane##*/}
+    awk -v lane="$lane" -v part="$1" '
+      /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = ""; next }
+      /: Skipped$/ { getline; if (reason == "") reason = $0; next }
+      /^  skipped: / && part == "vm" { sub(/^  skipped: /, ""); print lane "\t" name ": " $0; next }
+      /^Skip (regular expression found|return code)|^Test Skipped/ {
+        print lane "\t" name ": " (reason == "" ? "(no reason given)" : reason)
+      }
+    ' "$log"
+  done | tee "$logs/skipped-$1.txt" | awk -F'\t' -v part="$1" -v lanes="$(lane_count)" '
+    # One line a test and reason, with the lanes it skipped in.
+    !($2 in lanes_of) { order[++n] = $2 }
+    { lanes_of[$2] = lanes_of[$2] (lanes_of[$2] == "" ? "" : ", ") $1; count[$2]++ }
+    END {
+      for (i = 1; i <= n; i++) {
+        at = lanes_of[order[i]]
+        if (lanes > 1 && count[order[i]] == lanes) at = "every lane"
+        print part (at == "" ? "" : " (" at ")") ": " order[i]
+      }
+    }' >>"$skipped_list"
 }
+# lane_count: how many Wine lanes ran.
+lane_count() { ls -d "${build_dir[wine]}"/wine/*.run 2>/dev/null | grep -vc '/packages\.run$' || true; }
 
 # run_part PART COMMAND...: the part's start, its command with the output
 # shown as above, and its outcome in the summary. A part that stops the run
 # is marked failed before it starts.
 run_part() {
-  local part=$1 started=$SECONDS before
+  local part=$1 started=$SECONDS
   shift
   result[$part]=FAILED
   echo "== $part: ${about[$part]} (log: $logs/$part.log)"
@@ -129,10 +155,10 @@ run_part() {
     echo "== $part FAILED after $((SECONDS - started)) s; the whole output: $logs/$part.log"
     exit 1
   fi
-  before=$(wc -l <"$skipped_list")
   skipped_tests "$part"
   result[$part]="passed in $((SECONDS - started)) s"
-  local count=$(($(wc -l <"$skipped_list") - before))
+  local count
+  count=$(wc -l <"$logs/skipped-$part.txt")
   ((count == 0)) || result[$part]+="; $count skipped (listed below)"
 }
 

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "tools/sim/DeviceLine.h"
+#include "simulator/DeviceLine.h"
 
 namespace ranvel::testing {
 

@@ -20,9 +20,9 @@
 #include "acquisition/FrameReader.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
+#include "simulator/SimProcess.h"
 #include "tests/support/LogicFixture.h"
 #include "tests/vm/GuestMachine.h"
-#include "tools/sim/SimProcess.h"
 #include "ui/qt/PortComboBox.h"
 #include "ui/qt/Ranvel_1.h"
 

@@ -10,11 +10,12 @@
 set -euo pipefail
 out=$(cd "$1" && pwd) version=$2
 source=$(cd "$(dirname "$0")/../.." && pwd)
+source "$source/tools/lib.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # xdotool matches the Cyrillic window title only in a UTF-8 locale, which a
 # system without a configured locale (a fresh one, a container) lacks.
 [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
-for tool in Xvfb xdotool unzip msiinfo wixl; do
+for tool in xdotool unzip msiinfo wixl; do
   command -v $tool >/dev/null || fail "$tool is missing (tools/packages.sh, WINDOWS_PACKAGES)"
 done
 
@@ -29,30 +30,15 @@ title="Микротесламетр Ranvel V1.0"
 upgrade_code='{E6945DDB-AF09-4344-8730-375E26AEC21B}'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ranvel-packages.XXXXXX")
-xvfb_pid=
+XVFB_PID=
 cleanup() {
   [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A display of this run's own: Xvfb picks a free number and tells it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [[ -s $work/display ]] && break
-  sleep 0.1
-done
-[[ -s $work/display ]] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=:$(cat "$work/display")
-
-fresh_prefix() {
-  [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null || true
-  export WINEPREFIX=$work/$1
-  source "$source/cmake/wine-run.sh"
-  wineboot -i >/dev/null 2>&1 || fail "wineboot could not prepare $WINEPREFIX"
-}
+unset WINEPREFIX
+start_display "$work" 1024x768 || fail "Xvfb did not start"
 
 # start_and_end EXE: starts the program, waits for its main window, presses
 # Off in it and checks the exit code.
@@ -113,7 +99,7 @@ unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zip.list"
 printf '%s\n' "$name/LICENSE.txt" "$name/Ranvel.exe" \
   "$name/licences/gcc-runtime.txt" "$name/licences/mingw-w64-runtime.txt" | sort >"$work/zip.want"
 diff -u "$work/zip.want" "$work/zip.list" || fail "the zip holds other files than Ranvel.exe and the licence texts"
-fresh_prefix zip
+fresh_prefix "$work/zip" || fail "no prefix"
 unzip -q "$zip" -d "$WINEPREFIX/drive_c"
 start_and_end "C:\\$name\\Ranvel.exe"
 no_settings_left
@@ -121,7 +107,7 @@ rm -rf "${WINEPREFIX:?}/drive_c/$name"
 nothing_left "removing the unzipped folder"
 
 echo "== installer"
-fresh_prefix setup
+fresh_prefix "$work/setup" || fail "no prefix"
 c=$WINEPREFIX/drive_c
 menu_folder="$c/$all_menu/Микротесламетр Ranvel"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ranvel'
@@ -157,7 +143,7 @@ msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F'\t' '$2 == "ProgramMenuFold
   grep -q . || fail "the MSI has no Start-menu entry for Ranvel.exe"
 msiinfo export "$msi" Upgrade | tr -d '\r' | grep -q "^$upgrade_code" || fail "the MSI replaces no older version"
 
-fresh_prefix msi
+fresh_prefix "$work/msi" || fail "no prefix"
 c=$WINEPREFIX/drive_c
 # Wine's msi puts the entry in the user's Start menu even per machine
 # (ALLUSERS=1), where Windows uses the one of all users.

@@ -1,11 +1,9 @@
 #!/usr/bin/python3
-"""The test guest in QEMU, as CTest's fixture of the driver tests.
+"""The test guest in QEMU, as one CTest test of the driver suites.
 
-  start   boots the guest (in a runner that stays in the background and
-          serves it until it powers off); ends once the guest's script runs
-  result  waits for one suite's result from the guest and reports it
-  stop    waits for the guest to power off (stops it after a grace period)
-          and reports how the run went
+Boots the guest, serves its requests until it powers off, then reports each
+suite's result (it passes when the suite exited with 0 and ran tests) and
+how the run went; exits with 0 when every suite passed.
 
 The guest's root is this machine's root, read-only over virtio-9p (the
 initramfs puts an overlay with a memory upper layer on it); a second,
@@ -19,21 +17,21 @@ into an adapter without power loses it (QEMU would keep it for the next
 adapter, and stall ttyS3 once its socket is full).
 
 KVM is tried first with a short boot deadline (a nested KVM may hang a
-stock kernel in its decompressor), then TCG. Each command's exit status is 0
-when its part went well, 1 otherwise, with the reason.
+stock kernel in its decompressor), then TCG. QEMU ends with this program,
+and this program with the test run that started it.
 """
 
 import argparse
 import ctypes
 import grp
-import pwd
-import re
 import json
 import os
+import pwd
+import re
+import select
 import shlex
 import shutil
 import signal
-import select
 import socket
 import subprocess
 import sys
@@ -47,20 +45,24 @@ def log(text):
     print("vm: " + text, flush=True)
 
 
+def connect(path, deadline):
+    while True:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            s.connect(path)
+            return s
+        except OSError:
+            s.close()
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
 class Qmp:
     """The machine's QMP socket: commands, and the events that come between."""
 
     def __init__(self, path, deadline):
-        self.sock = None
-        while self.sock is None:
-            try:
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                s.connect(path)
-                self.sock = s
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
+        self.sock = connect(path, deadline)
         self.sock.settimeout(30)
         self.buffer = b""
         self.events = []
@@ -115,19 +117,6 @@ def end_with_parent():
 
 def stop_on_signal(number, _frame):
     raise SystemExit("vm: stopped by signal %d" % number)
-
-
-def connect(path, deadline):
-    while True:
-        try:
-            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            s.connect(path)
-            return s
-        except OSError:
-            s.close()
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
 
 
 class Relay(threading.Thread):
@@ -267,12 +256,8 @@ class Guest:
         return "error: unknown request " + request
 
 
-def exists(path):
-    return os.path.exists(path)
-
-
 def prepare_results(args):
-    if exists(args.results):
+    if os.path.exists(args.results):
         shutil.rmtree(args.results)
     os.makedirs(os.path.join(args.results, "control"))
     with open(os.path.join(args.results, "job.env"), "w") as f:
@@ -287,7 +272,7 @@ def boot(args, accel, deadline):
     booted = os.path.join(args.results, "booted")
     end = guest.started + deadline
     while time.monotonic() < end:
-        if exists(booted):
+        if os.path.exists(booted):
             log("%s: the guest's script started %.1f s after QEMU did"
                 % (accel.upper(), time.monotonic() - guest.started))
             return guest
@@ -301,12 +286,13 @@ def boot(args, accel, deadline):
     return None
 
 
-def run(args, guest):
+def serve(args, guest):
     """Serves the guest until it powers off; True when it wrote "done"."""
     control = os.path.join(args.results, "control")
     end = guest.started + args.deadline
+    parent = os.getppid()
     while guest.running():
-        if args.watch_pid and not alive(args.watch_pid):
+        if os.getppid() != parent:
             log("the test run that started the guest has ended; guest stopped")
             guest.stop()
             return False
@@ -333,23 +319,14 @@ def run(args, guest):
             os.unlink(path)
         time.sleep(0.05)
     elapsed = time.monotonic() - guest.started
-    if not exists(os.path.join(args.results, "done")):
+    if not os.path.exists(os.path.join(args.results, "done")):
         log("the guest stopped after %.0f s without finishing its script (QEMU exit %s). "
             "Console:\n%s%s" % (elapsed, guest.process.returncode, guest.output(),
                                 guest.console_tail()))
         return False
     log("the guest powered off %.0f s after QEMU started" % elapsed)
+    guest.powered_off = elapsed
     return True
-
-
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-        return True
-    except ProcessLookupError:
-        return False
-    except PermissionError:
-        return True
 
 
 def kvm_problem():
@@ -371,36 +348,6 @@ def kvm_problem():
     return "/dev/kvm does not let user %s read and write it" % user
 
 
-def paths(work):
-    return {
-        "results": os.path.join(work, "results"),
-        "runner_log": os.path.join(work, "runner.log"),
-        "runner_pid": os.path.join(work, "runner.pid"),
-        "runner_rc": os.path.join(work, "runner.rc"),
-        "accelerator": os.path.join(work, "accelerator"),
-        "summary": os.path.join(work, "summary.txt"),
-    }
-
-
-def runner_pid(work):
-    """The runner of this work folder while it runs (a number in the pid
-    file may since belong to another process); None otherwise."""
-    try:
-        with open(paths(work)["runner_pid"]) as f:
-            pid = int(f.read())
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            command = f.read().split(b"\0")
-    except (OSError, ValueError):
-        return None
-    if b"serve" in command and os.path.abspath(work).encode() in command:
-        return pid
-    return None
-
-
-def runner_running(pid):
-    return pid is not None and alive(pid) and os.path.exists("/proc/%d/cmdline" % pid)
-
-
 def read(path, default=""):
     try:
         with open(path, errors="replace") as f:
@@ -409,213 +356,111 @@ def read(path, default=""):
         return default
 
 
-def serve(args):
-    """The runner: boots the guest, serves it until it powers off."""
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(number, stop_on_signal)
-    args.results = paths(args.work)["results"]
-    status = 1
-    try:
-        status = boot_and_run(args)
-    finally:
-        for guest in list(RUNNING):
-            guest.stop()
-        with open(paths(args.work)["runner_rc"], "w") as f:
-            f.write("%d\n" % status)
-    return status
-
-
-def boot_and_run(args):
-    accels = []
-    problem = kvm_problem()
-    if problem is None:
-        accels.append(("kvm", args.kvm_boot_deadline))
-    else:
-        log("KVM cannot be used: " + problem)
-    accels.append(("tcg", args.boot_deadline))
-
-    guest = None
-    for accel, deadline in accels:
-        guest = boot(args, accel, deadline)
-        if guest:
-            break
-        if accel == "kvm":
-            log("falling back to TCG")
-    if guest is None:
-        log("FAILED: the guest could not boot")
-        return 1
-    with open(paths(args.work)["accelerator"], "w") as f:
-        f.write(guest.accel + "\n")
-    return 0 if run(args, guest) else 1
-
-
-def start(args):
-    """Starts the runner and returns once the guest's script runs."""
-    if " " in args.script:
-        print("the guest script's path must not hold spaces: " + args.script)
-        return 1
-    args.work = os.path.abspath(args.work)
-    os.makedirs(args.work, exist_ok=True)
-    files = paths(args.work)
-    old = runner_pid(args.work)
-    if old:
-        # A guest left from a run that was cut short: its QEMU would hold
-        # this run's sockets and results.
-        os.kill(old, signal.SIGTERM)
-        end = time.monotonic() + 30
-        while runner_running(old) and time.monotonic() < end:
-            time.sleep(0.1)
-    # Nothing of an earlier run may stand for this one's results.
-    for name in ("runner_pid", "runner_rc", "accelerator", "summary"):
-        if os.path.exists(files[name]):
-            os.unlink(files[name])
-    if os.path.exists(files["results"]):
-        shutil.rmtree(files["results"])
-    suites = os.environ.get("RANVEL_VM_SUITES")
-    if suites:
-        args.env = [e for e in args.env if e[0] != "SUITES"] + [["SUITES", suites]]
-    command = [sys.executable, os.path.abspath(__file__), "serve",
-               "--watch-pid", str(os.getppid())]
-    for key in ("qemu", "kernel", "initrd", "script", "work", "memory", "cpus",
-                "kvm_boot_deadline", "boot_deadline", "deadline"):
-        command += ["--" + key.replace("_", "-"), str(getattr(args, key))]
-    for key, value in args.env:
-        command += ["--env", "%s=%s" % (key, value)]
-    problem = kvm_problem()
-    print("KVM: " + ("usable" if problem is None else "cannot be used, the guest runs under "
-                     "TCG, QEMU's slower emulator: " + problem))
-    started = time.monotonic()
-    with open(files["runner_log"], "w") as out:
-        runner = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=out,
-                                  stderr=subprocess.STDOUT)
-    with open(files["runner_pid"], "w") as f:
-        f.write("%d\n" % runner.pid)
-    end = started + args.kvm_boot_deadline + args.boot_deadline + 30
-    while time.monotonic() < end:
-        if os.path.exists(files["accelerator"]):
-            print("guest booted under %s in %.0f s; its log: %s"
-                  % (read(files["accelerator"]).strip().upper(), time.monotonic() - started,
-                     files["runner_log"]))
-            return 0
-        if runner.poll() is not None:
-            break
-        time.sleep(0.1)
-    if runner.poll() is None:
-        runner.terminate()
-        runner.wait()
-    print("the guest did not boot:\n" + read(files["runner_log"]))
-    return 1
-
-
 # GoogleTest's "[  PASSED  ] N tests." or Qt Test's "Totals: N passed, ...".
 PASSED_LINE = re.compile(r"^(\[  PASSED  \] ([0-9]+) tests?\..*|Totals: ([0-9]+) passed.*)$", re.M)
 
 
-def result(args):
-    """One suite's result: passes when the suite passed and ran tests."""
-    files = paths(args.work)
-    log_path = os.path.join(files["results"], args.suite + ".log")
-    rc_path = os.path.join(files["results"], args.suite + ".rc")
-    pid = runner_pid(args.work)
-    while not os.path.exists(rc_path) and runner_running(pid):
-        time.sleep(0.2)
-    rc = read(rc_path, "none").strip()
-    log_text = read(log_path)
+def suite_passed(args, suite):
+    """Says how one suite went; True when it passed and ran tests."""
+    rc = read(os.path.join(args.results, suite + ".rc"), "none").strip()
+    text = read(os.path.join(args.results, suite + ".log"))
+    found = PASSED_LINE.findall(text)
     if rc == "none":
-        print("FAILED: the guest gave no result for %s. The runner's log:\n%s"
-              % (args.suite, read(files["runner_log"])))
-        return 1
-    found = PASSED_LINE.findall(log_text)
-    ran = int(found[-1][1] or found[-1][2]) if found else 0
-    if rc == "0" and ran == 0:
-        print("FAILED: %s exited with 0 but ran no test. Its log:\n%s" % (args.suite, log_text))
-        return 1
-    if rc != "0":
-        limit = ", time limit" if rc in ("124", "137") else ""
-        print("FAILED: %s exited with %s%s. Its log:\n%s" % (args.suite, rc, limit, log_text))
-        return 1
-    print("%s: %s" % (args.suite, found[-1][0]))
+        print("FAILED: the guest gave no result for %s" % suite)
+        return False
+    if rc != "0" or not found:
+        why = ("ran no test" if rc == "0" else
+               "exited with %s%s" % (rc, ", time limit" if rc in ("124", "137") else ""))
+        print("FAILED: %s %s. Its log:\n%s" % (suite, why, text))
+        return False
+    print("%s: %s" % (suite, found[-1][0]))
     # Rows that hold on one kind of device only say so.
-    lines = log_text.splitlines()
-    for i, line in enumerate(lines):
-        if line.endswith(": Skipped") and i + 1 < len(lines):
-            print("  skipped: " + lines[i + 1])
-    for line in lines:
-        if "CPU in the 5 s" in line:
-            print("  " + re.sub(r"^.*\(\) ", "", line))
-    return 0
+    lines = text.splitlines()
+    for i, line in enumerate(lines[:-1]):
+        if line.endswith(": Skipped"):
+            print("  skipped: %s: %s" % (suite, lines[i + 1]))
+    return True
 
 
-def stop(args):
-    """Waits for the guest to end, then reports the run."""
-    files = paths(args.work)
-    pid = runner_pid(args.work)
-    end = time.monotonic() + args.grace
-    while runner_running(pid) and time.monotonic() < end:
-        time.sleep(0.2)
-    if runner_running(pid):
-        print("the guest was still running %d s after the last suite; stopped" % args.grace)
-        os.kill(pid, signal.SIGTERM)
-        while runner_running(pid) and time.monotonic() < end + 20:
-            time.sleep(0.2)
-    rc = read(files["runner_rc"], "none").strip()
-    runner_log = read(files["runner_log"])
-    accel = read(files["accelerator"]).strip() or "no accelerator: the guest did not boot"
-    powered_off = re.search(r"powered off ([0-9]+) s after", runner_log)
-    summary = "guest under %s%s" % (accel.upper() if accel in ("kvm", "tcg") else accel,
-                                    ", powered off %s s after QEMU started" % powered_off.group(1)
-                                    if powered_off else "")
-    problem = re.search(r"^vm: KVM cannot be used: (.*)$", runner_log, re.M)
+def summary(args, guest, problem):
+    """How the run went: the accelerator, the power-off, the CPU after a pull."""
+    accel = guest.accel if guest else None
+    lines = ["guest under %s" % (accel.upper() if accel else
+                                 "no accelerator: the guest did not boot")]
+    if getattr(guest, "powered_off", None):
+        lines[0] += ", powered off %.0f s after QEMU started" % guest.powered_off
     if problem:
-        summary += "\nKVM cannot be used: " + problem.group(1)
+        lines.append("KVM cannot be used: " + problem)
     elif accel == "tcg":
-        summary += ("\nKVM was tried first and did not boot the guest in time (a nested KVM can "
-                    "hang a stock kernel); see " + files["runner_log"])
-    # The window suite's figure of the CPU after a pull, beside the lane's.
-    logs = sorted(os.listdir(files["results"])) if os.path.isdir(files["results"]) else []
-    for name in (n for n in logs if n.endswith(".log")):
-        for line in read(os.path.join(files["results"], name)).splitlines():
-            if "CPU in the 5 s" in line:
-                summary += "\n" + re.sub(r"^.*\(\) ", "", line)
-    with open(files["summary"], "w") as f:
-        f.write(summary + "\n")
-    print(summary)
-    if rc != "0":
-        print("FAILED: the guest did not run its script to the end. The runner's log:\n"
-              + runner_log)
-        return 1
-    return 0
+        lines.append("KVM was tried first and did not boot the guest in time (a nested KVM "
+                     "can hang a stock kernel); see the vm.guest test's output")
+    for name in sorted(os.listdir(args.results)):
+        if name.endswith(".log"):
+            lines += [re.sub(r"^.*\(\) ", "", line)
+                      for line in read(os.path.join(args.results, name)).splitlines()
+                      if "CPU in the 5 s" in line]
+    with open(os.path.join(args.work, "summary.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
+def run(args):
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, stop_on_signal)
+    args.work = os.path.abspath(args.work)
+    args.results = os.path.join(args.work, "results")
+    os.makedirs(args.work, exist_ok=True)
+    suites = os.environ.get("RANVEL_VM_SUITES")
+    if suites:
+        args.env = [e for e in args.env if e[0] != "SUITES"] + [["SUITES", suites]]
+    suites = dict(args.env).get("SUITES", "").split()
+    problem = kvm_problem()
+    accels = [("tcg", args.boot_deadline)]
+    if problem is None:
+        accels.insert(0, ("kvm", args.kvm_boot_deadline))
+    else:
+        log("KVM cannot be used, the guest runs under TCG, QEMU's slower emulator: " + problem)
+    guest = None
+    served = False
+    try:
+        for accel, deadline in accels:
+            guest = boot(args, accel, deadline)
+            if guest:
+                break
+            if accel == "kvm":
+                log("falling back to TCG")
+        if guest:
+            served = serve(args, guest)
+    finally:
+        for running in list(RUNNING):
+            running.stop()
+    passed = served and all([suite_passed(args, suite) for suite in suites])
+    summary(args, guest, problem)
+    if not served:
+        print("FAILED: the guest did not run its script to the end")
+    return 0 if passed else 1
 
 
 def main():
     parser = argparse.ArgumentParser(description="The test guest in QEMU.")
-    commands = parser.add_subparsers(dest="command", required=True)
-    for name in ("start", "serve"):
-        sub = commands.add_parser(name)
-        sub.add_argument("--qemu", default="qemu-system-x86_64")
-        sub.add_argument("--kernel", required=True)
-        sub.add_argument("--initrd", required=True)
-        sub.add_argument("--script", required=True, help="the guest's script, a path on this root")
-        sub.add_argument("--work", required=True, help="a folder for sockets and logs")
-        sub.add_argument("--env", action="append", default=[], type=lambda s: s.split("=", 1),
-                         help="KEY=VALUE for the guest script's job.env")
-        sub.add_argument("--memory", type=int, default=1536)
-        sub.add_argument("--cpus", type=int, default=2)
-        sub.add_argument("--kvm-boot-deadline", type=float, default=10)
-        sub.add_argument("--boot-deadline", type=float, default=300)
-        sub.add_argument("--deadline", type=float, default=1500,
-                         help="seconds from QEMU's start to the guest's power-off")
-        sub.add_argument("--watch-pid", type=int, default=0,
-                         help="stop the guest when this process ends")
-    sub = commands.add_parser("result")
-    sub.add_argument("--work", required=True)
-    sub.add_argument("--suite", required=True)
-    sub = commands.add_parser("stop")
-    sub.add_argument("--work", required=True)
-    sub.add_argument("--grace", type=float, default=120,
-                     help="seconds to wait for the guest to power off by itself")
+    parser.add_argument("--qemu", default="qemu-system-x86_64")
+    parser.add_argument("--kernel", required=True)
+    parser.add_argument("--initrd", required=True)
+    parser.add_argument("--script", required=True, help="the guest's script, a path on this root")
+    parser.add_argument("--work", required=True, help="a folder for sockets and logs")
+    parser.add_argument("--env", action="append", default=[], type=lambda s: s.split("=", 1),
+                        help="KEY=VALUE for the guest script's job.env; SUITES names the suites")
+    parser.add_argument("--memory", type=int, default=1536)
+    parser.add_argument("--cpus", type=int, default=2)
+    parser.add_argument("--kvm-boot-deadline", type=float, default=10)
+    parser.add_argument("--boot-deadline", type=float, default=300)
+    parser.add_argument("--deadline", type=float, default=1500,
+                        help="seconds from QEMU's start to the guest's power-off")
     args = parser.parse_args()
-    return {"start": start, "serve": serve, "result": result, "stop": stop}[args.command](args)
+    if " " in args.script:
+        print("the guest script's path must not hold spaces: " + args.script)
+        return 1
+    return run(args)
 
 
 if __name__ == "__main__":

@@ -30,9 +30,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/PosixSerial.h"
+#include "simulator/RuntimeName.h"
 #include "tests/platform/posix/PosixTestSupport.h"
 #include "tests/platform/posix/TestUsers.h"
-#include "tools/sim/RuntimeName.h"
 
 namespace ranvel::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The line's arithmetic: ten bit times a byte at 9600 baud, and bytes handed
 // out no sooner than they would have arrived.
-#include "tools/sim/LinePacer.h"
+#include "simulator/LinePacer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "tools/sim/Options.h"
+#include "simulator/Options.h"
 
 namespace ranvel::sim {
 

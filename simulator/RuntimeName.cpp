@@ -1,4 +1,4 @@
-#include "tools/sim/RuntimeName.h"
+#include "simulator/RuntimeName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tools/sim/SimProcess.h"
+#include "simulator/SimProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

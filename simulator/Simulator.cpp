@@ -1,4 +1,4 @@
-#include "tools/sim/Simulator.h"
+#include "simulator/Simulator.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "tools/sim/LinePacer.h"
+#include "simulator/LinePacer.h"
 
 namespace ranvel::sim {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/FrameGenerator.h"
-#include "tools/sim/Options.h"
+#include "simulator/FrameGenerator.h"
+#include "simulator/Options.h"
 
 namespace ranvel::sim {
 

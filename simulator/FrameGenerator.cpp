@@ -1,4 +1,4 @@
-#include "tools/sim/FrameGenerator.h"
+#include "simulator/FrameGenerator.h"
 
 #include <algorithm>
 #include <cmath>

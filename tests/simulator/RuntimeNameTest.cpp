@@ -1,6 +1,6 @@
 // Offering a name in the folder of run-time names: made atomically, never
 // over someone else's, found by the device namespace, and taken back.
-#include "tools/sim/RuntimeName.h"
+#include "simulator/RuntimeName.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "platform/posix/DeviceNamespace.h"
+#include "simulator/PseudoTerminal.h"
 #include "tests/support/TempFolder.h"
-#include "tools/sim/PseudoTerminal.h"
 
 namespace ranvel::sim {
 namespace {

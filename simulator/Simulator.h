@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "tools/sim/LinePacer.h"
-#include "tools/sim/Transmissions.h"
+#include "simulator/LinePacer.h"
+#include "simulator/Transmissions.h"
 
 namespace ranvel::sim {
 

@@ -1,5 +1,5 @@
 // The command line: what each option sets, and what is refused.
-#include "tools/sim/Options.h"
+#include "simulator/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tools/sim/EscapedText.h"
+#include "simulator/EscapedText.h"
 
 namespace ranvel::sim {
 namespace {

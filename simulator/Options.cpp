@@ -1,11 +1,11 @@
-#include "tools/sim/Options.h"
+#include "simulator/Options.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 
 #include "platform/posix/RuntimeNames.h"
-#include "tools/sim/EscapedText.h"
+#include "simulator/EscapedText.h"
 
 namespace ranvel::sim {
 
@@ -208,7 +208,8 @@ Simulates the three-axis magnetometer on a pseudo-terminal, offered as a COM
 name in the per-user folder of run-time device names, at 9600 baud 8N1 line
 speed. The first line of output names the port ("COM200 /dev/pts/5"). On exit
 it removes the name and writes two lines to standard error: "sent N frames,
-M bytes" (with "(K lost, queue full)" when the reader fell behind, and
+M bytes" (with "; K more bytes went unread, as always while no window is
+reading" when the port's queue was full, and
 "; device vanished" after --vanish-after) and "received N bytes", what was
 written to the instrument.
 

@@ -1,5 +1,5 @@
 // What goes on the line: each content and each fault.
-#include "tools/sim/Transmissions.h"
+#include "simulator/Transmissions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/sim/Transmissions.h"
+#include "simulator/Transmissions.h"
 
 namespace ranvel::sim {
 

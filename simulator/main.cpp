@@ -17,12 +17,12 @@
 
 #include "platform/posix/RuntimeNames.h"
 #include "platform/posix/UniqueFd.h"
-#include "tools/sim/DeviceLine.h"
-#include "tools/sim/Options.h"
-#include "tools/sim/PseudoTerminal.h"
-#include "tools/sim/RuntimeName.h"
-#include "tools/sim/Simulator.h"
-#include "tools/sim/Transmissions.h"
+#include "simulator/DeviceLine.h"
+#include "simulator/Options.h"
+#include "simulator/PseudoTerminal.h"
+#include "simulator/RuntimeName.h"
+#include "simulator/Simulator.h"
+#include "simulator/Transmissions.h"
 
 namespace ranvel::sim {
 
@@ -145,7 +145,12 @@ int Main(const std::vector<std::string_view>& args) {
 
   std::cerr << "sent " << transmissions.framesTaken() << " frames, " << result.bytesSent
             << " bytes";
-  if (result.bytesDropped > 0) std::cerr << " (" << result.bytesDropped << " lost, queue full)";
+  // As a real instrument does, it sends on whether or not its port is read;
+  // what the port's queue had no room for was never read, which is the
+  // ordinary case before START, after STOP and while no program has it open.
+  if (result.bytesDropped > 0)
+    std::cerr << "; " << result.bytesDropped
+              << " more bytes went unread, as always while no window is reading";
   std::cerr << (result.vanished ? "; device vanished" : "")
             << (result.lineLost ? "; the line went away" : "") << '\n';
   std::cerr << "received " << result.bytesReceived << " bytes" << std::endl;

@@ -1,4 +1,4 @@
-#include "tools/sim/PseudoTerminal.h"
+#include "simulator/PseudoTerminal.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/sim/DeviceLine.h"
+#include "simulator/DeviceLine.h"
 
 namespace ranvel::sim {
 

@@ -19,9 +19,9 @@
 
 #include "platform/posix/DeviceNamespace.h"
 #include "platform/posix/UniqueFd.h"
+#include "simulator/DeviceLine.h"
+#include "simulator/SimProcess.h"
 #include "tests/support/TempFolder.h"
-#include "tools/sim/DeviceLine.h"
-#include "tools/sim/SimProcess.h"
 
 namespace ranvel::sim {
 namespace {

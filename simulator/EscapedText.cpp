@@ -1,4 +1,4 @@
-#include "tools/sim/EscapedText.h"
+#include "simulator/EscapedText.h"
 
 namespace ranvel::sim {
 

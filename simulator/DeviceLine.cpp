@@ -1,4 +1,4 @@
-#include "tools/sim/DeviceLine.h"
+#include "simulator/DeviceLine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

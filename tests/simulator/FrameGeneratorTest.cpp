@@ -1,6 +1,6 @@
 // Generated frames: the instrument's layouts, values the program's
 // extraction shows unchanged, and a magnitude that fits its components.
-#include "tools/sim/FrameGenerator.h"
+#include "simulator/FrameGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/sim/LinePacer.h"
+#include "simulator/LinePacer.h"
 
 #include <algorithm>
 
