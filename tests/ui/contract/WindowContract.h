@@ -23,6 +23,7 @@
 
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
+#include "tests/support/FakeDevices.h"
 #include "tests/ui/contract/WindowDriver.h"
 #include "text/Cp1251.h"
 #include "text/StatusTexts.h"
@@ -134,16 +135,7 @@ inline void FramesForEveryTick(platform::FakeSerial& fake) {
   for (int i = 0; i < 400; ++i) fake.QueueRead("Bx: 1.00 By: 2.00 Bz: 3.00 B:  3.74 \r\n");
 }
 
-// The names the system lists (NUL-separated, as QueryDosDeviceA gives
-// them), each of them also a device that opens.
-inline void SetDevices(platform::FakeSerial& fake, const std::vector<std::string>& names) {
-  fake.names.clear();
-  for (const std::string& name : names) {
-    fake.names += name + '\0';
-    fake.AddDevice(name);
-  }
-  fake.names += '\0';
-}
+using ranvel::testing::SetDevices;
 
 }  // namespace contract
 

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "tests/support/FakeDevices.h"
 #include "tests/support/LogicFixture.h"
 #include "ui/qt/Form.h"
 
@@ -19,12 +20,7 @@ bool Windows::ShowMain() {
 }
 
 void Windows::SetDevices(const std::vector<std::string>& names) {
-  fake.names.clear();
-  for (const std::string& name : names) {
-    fake.names += name + '\0';
-    fake.AddDevice(name);
-  }
-  fake.names += '\0';
+  testing::SetDevices(fake, names);
 }
 
 namespace {

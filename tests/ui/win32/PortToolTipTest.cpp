@@ -1,6 +1,7 @@
 // The port list's tool tips on Windows: in the open list, the entry under
 // the mouse shows the tool tip made of its description, as the system's
 // tool tips show; an entry without a description shows none.
+#include "tests/support/FakeDevices.h"
 #include "tests/ui/win32/WindowsFixture.h"
 
 #include <commctrl.h>
@@ -62,7 +63,7 @@ class PortToolTipTest : public WindowsTest {
         {"COM4", "USB Serial Port (COM4)"},
         {"COM10", "/dev/pts/3\n\t\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB1\xD0\xBE\xD1\x80"},
         {"COM11", " \r\n "}};
-    SetDevices({"COM3", "COM4", "COM10", "COM11"});
+    SetDevices(fake, {"COM3", "COM4", "COM10", "COM11"});
     ASSERT_TRUE(ShowMain());
     fRanvel->FocusControl(C("cbPort"));
     Pump();
@@ -166,7 +167,7 @@ TEST_F(PortToolTipTest, ScrollingTakesTheTipOfAnEntryThatMovedAway) {
     names.push_back("COM" + std::to_string(i));
     fake.descriptions[names.back()] = "Port " + std::to_string(i);
   }
-  SetDevices(names);
+  SetDevices(fake, names);
   OpenList();
   Hover(0);
   ASSERT_TRUE(PumpUntil([this] { return TipShown(); }));
