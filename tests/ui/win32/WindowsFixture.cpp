@@ -140,6 +140,10 @@ std::string TextOf(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
   wide.resize(static_cast<std::size_t>(GetWindowTextW(window, wide.data(), length + 1)));
+  return Utf8FromWide(wide);
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                        nullptr, 0, nullptr, nullptr);

@@ -84,6 +84,7 @@ void Click(HWND button);
 
 // The text of a window, as UTF-8.
 std::string TextOf(HWND window);
+std::string Utf8FromWide(std::wstring_view wide);
 // The window class of a window ("Button", "Static", ...).
 std::string ClassOf(HWND window);
 // UTF-8 from Windows-1251.
