@@ -5,10 +5,12 @@
 #include "ui/win32/WideText.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace ranvel::ui::win32 {
 
@@ -36,19 +38,80 @@ LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_CONTEXTMENU:
-      return 0;
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
+    case WM_CONTEXTMENU: return 0;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_SETFOCUS:
       // Hand the focus back to where it came from.
       if (wParam != 0 && IsWindow(reinterpret_cast<HWND>(wParam)))
         SetFocus(reinterpret_cast<HWND>(wParam));
       return 0;
-    default:
-      return DefSubclassProc(window, message, wParam, lParam);
+    default: return DefSubclassProc(window, message, wParam, lParam);
   }
 }
+
+// A field that a client of accessibility asks for (WM_GETOBJECT) gets its
+// name first; see Form::Annotate.
+LRESULT CALLBACK AskedForProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR form) {
+  if (message == WM_GETOBJECT) reinterpret_cast<Form*>(form)->AnswerAccessibility();
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+constexpr UINT_PTR kNoInputId = 1;
+constexpr UINT_PTR kAskedForId = 2;
+
+// COM on the program's thread, started for the first client of
+// accessibility.
+bool& ComStarted() {
+  static bool started = false;
+  return started;
+}
+
+// The pictures, each loaded once at each size and shared by both forms
+// until the program ends.
+HICON SharedIcon(int id, int size) {
+  struct Loaded {
+    int id;
+    int size;
+    HICON icon;
+  };
+  struct Icons {
+    std::vector<Loaded> loaded;
+    ~Icons() {
+      for (const Loaded& each : loaded)
+        if (each.icon != nullptr) DestroyIcon(each.icon);
+    }
+  };
+  static Icons icons;
+  for (const Loaded& each : icons.loaded)
+    if (each.id == id && each.size == size) return each.icon;
+  const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                                  IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  icons.loaded.push_back({id, size, icon});
+  return icon;
+}
+
+// A screen DC in a font, for measuring captions before their controls exist.
+class MeasuringDc {
+ public:
+  explicit MeasuringDc(HFONT font) : dc_(GetDC(nullptr)), old_(SelectObject(dc_, font)) {}
+  ~MeasuringDc() {
+    SelectObject(dc_, old_);
+    ReleaseDC(nullptr, dc_);
+  }
+  MeasuringDc(const MeasuringDc&) = delete;
+  MeasuringDc& operator=(const MeasuringDc&) = delete;
+  int Width(const std::wstring& text) const {
+    RECT needed{};
+    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return needed.right;
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 
 std::wstring Caption(const ControlDescription& control) {
   std::wstring caption = WideFromCp1251(control.caption);
@@ -60,14 +123,10 @@ const wchar_t* ClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::kGroupBox:
     case ControlKind::kButton:
-    case ControlKind::kCloseButton:
-      return WC_BUTTONW;
-    case ControlKind::kLabel:
-      return WC_STATICW;
-    case ControlKind::kEdit:
-      return WC_EDITW;
-    case ControlKind::kComboBox:
-      return WC_COMBOBOXW;
+    case ControlKind::kCloseButton: return WC_BUTTONW;
+    case ControlKind::kLabel: return WC_STATICW;
+    case ControlKind::kEdit: return WC_EDITW;
+    case ControlKind::kComboBox: return WC_COMBOBOXW;
   }
   return WC_STATICW;
 }
@@ -77,17 +136,13 @@ DWORD StyleOf(const ControlDescription& control) {
   if (control.tabStop) style |= WS_TABSTOP;
   if (!control.enabled) style |= WS_DISABLED;
   switch (control.kind) {
-    case ControlKind::kGroupBox:
-      return style | BS_GROUPBOX;
+    case ControlKind::kGroupBox: return style | BS_GROUPBOX;
     case ControlKind::kButton:
     case ControlKind::kCloseButton:
       return style | (control.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    case ControlKind::kLabel:
-      return style | SS_LEFT | SS_NOPREFIX;
-    case ControlKind::kEdit:
-      return style | kEditStyle | (control.readOnly ? ES_READONLY : 0);
-    case ControlKind::kComboBox:
-      return style | CBS_DROPDOWNLIST | WS_VSCROLL;
+    case ControlKind::kLabel: return style | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::kEdit: return style | kEditStyle | (control.readOnly ? ES_READONLY : 0);
+    case ControlKind::kComboBox: return style | CBS_DROPDOWNLIST | WS_VSCROLL;
   }
   return style;
 }
@@ -95,8 +150,7 @@ DWORD StyleOf(const ControlDescription& control) {
 // The forms' window settings: a caption bar with the system menu, a single
 // border that does not size, and the minimise box where the form has one.
 DWORD FormStyle(const FormDescription& form) {
-  return WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
-         (form.minimizeBox ? WS_MINIMIZEBOX : 0);
+  return WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | (form.minimizeBox ? WS_MINIMIZEBOX : 0);
 }
 
 // The rows of the open port list, and how many it shows before it scrolls.
@@ -126,15 +180,8 @@ int TextWidth(HWND control) {
   if (length == 0) return 0;
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  RECT needed{};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return needed.right;
+  const MeasuringDc dc(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  return dc.Width(text);
 }
 
 std::wstring FormFontFace(UINT dpi) {
@@ -161,8 +208,6 @@ Form::Form(const FormDescription& description, HWND owner) : description_(descri
 Form::~Form() {
   std::erase(LiveForms(), this);
   if (window_ != nullptr) DestroyWindow(window_);
-  for (HICON icon : {bigIcon_, smallIcon_, closeGlyph_})
-    if (icon != nullptr) DestroyIcon(icon);
   if (font_ != nullptr) DeleteObject(font_);
 }
 
@@ -225,9 +270,14 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowTextW(window_, WideFromCp1251(description_.caption).c_str());
+      // Each control is made at its place and in its font; what serves only
+      // accessibility waits for its first client (AnswerAccessibility).
+      dpi_ = DpiOf(window_);
+      font_ = MakeFont(dpi_);
+      SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      SetIcons();
       CreateControls();
-      LayOut(DpiOf(window_), nullptr);
-      Annotate();
+      PlaceForm(nullptr);
       return FALSE;  // the focus is set when the form first becomes active
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -255,8 +305,7 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto control = reinterpret_cast<HWND>(lParam);
       const std::string_view name = NameOf(control);
       const ControlDescription* described = FindControl(description_, name);
-      if (described == nullptr || described->kind != ControlKind::kEdit ||
-          !described->readOnly)
+      if (described == nullptr || described->kind != ControlKind::kEdit || !described->readOnly)
         return FALSE;
       const auto dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -272,6 +321,7 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                          reinterpret_cast<HWND>(lParam));
       return TRUE;
     }
+    case WM_GETOBJECT: AnswerAccessibility(); return FALSE;
     case WM_CLOSE:
       if (ready_) OnClose();
       return TRUE;
@@ -279,27 +329,41 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       ReleaseChildren();
       window_ = nullptr;
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
 void Form::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const MeasuringDc measuring(font_);
+  const HICON closeGlyph = SharedIcon(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
   int id = kFirstControlId;
+  const ControlDescription* previous = nullptr;
   // In the description's order, which is the Tab order: each control goes
   // to the bottom of the z-order, after the one before.
   for (const ControlDescription& control : description_.controls) {
     const DWORD exStyle = control.kind == ControlKind::kEdit ? WS_EX_CLIENTEDGE : 0;
+    const std::wstring caption = Caption(control);
+    RECT place = PlaceOf(control, measuring.Width(caption));
+    if (control.kind == ControlKind::kComboBox) place.bottom += OpenListHeight();
     const HWND child = CreateWindowExW(
-        exStyle, ClassOf(control.kind), Caption(control).c_str(), StyleOf(control), 0, 0, 0, 0,
-        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+        exStyle, ClassOf(control.kind), caption.c_str(), StyleOf(control), place.left, place.top,
+        place.right - place.left, place.bottom - place.top, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    const ControlDescription* before = std::exchange(previous, &control);
     if (child == nullptr) continue;
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     // The name, for anyone who looks at the window from outside.
     SetPropW(child, L"Ranvel.Name", const_cast<char*>(control.name));
     if (control.kind == ControlKind::kEdit && control.readOnly)
-      SetWindowSubclass(child, NoInputProc, 1, 0);
+      SetWindowSubclass(child, NoInputProc, kNoInputId, 0);
+    if (NamingGroup(before, control) != nullptr)
+      SetWindowSubclass(child, AskedForProc, kAskedForId, reinterpret_cast<DWORD_PTR>(this));
+    if (control.kind == ControlKind::kCloseButton)
+      SendMessageW(child, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
     children_.push_back({&control, child});
+    if (control.kind == ControlKind::kComboBox)
+      FitComboBox(children_.back(), place.bottom - place.top - OpenListHeight());
   }
   if (const ControlDescription* focus = FindControl(description_, description_.firstFocus))
     savedFocus_ = Control(focus->name);
@@ -320,7 +384,8 @@ void Form::ReleaseChildren() {
   for (const Child& child : children_) {
     if (!IsWindow(child.window)) continue;
     RemovePropW(child.window, L"Ranvel.Name");
-    RemoveWindowSubclass(child.window, NoInputProc, 1);
+    RemoveWindowSubclass(child.window, NoInputProc, kNoInputId);
+    RemoveWindowSubclass(child.window, AskedForProc, kAskedForId);
   }
   children_.clear();
 }
@@ -332,31 +397,50 @@ void Form::RestoreFocus() {
   if (focus != nullptr) FocusControl(focus);
 }
 
-void Form::LayOut(UINT dpi, const RECT* suggested) {
-  dpi_ = dpi;
-  const HFONT oldFont = font_;
+HFONT Form::MakeFont(UINT dpi) {
   LOGFONTW font{};
   font.lfHeight = -MulDiv(8, static_cast<int>(dpi), 72);
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = DEFAULT_QUALITY;
   FormFontFace(dpi).copy(font.lfFaceName, LF_FACESIZE - 1);
-  font_ = CreateFontIndirectW(&font);
+  return CreateFontIndirectW(&font);
+}
+
+void Form::LayOut(UINT dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  const HFONT oldFont = std::exchange(font_, MakeFont(dpi));
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SetIcons();
+  const HICON closeGlyph = SharedIcon(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
+  const MeasuringDc measuring(font_);
   for (const Child& child : children_) {
     SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (child.description->kind == ControlKind::kCloseButton)
-      SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph_));
-    PlaceControl(child);
+      SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
+    const RECT place = PlaceOf(*child.description, measuring.Width(Caption(*child.description)));
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    if (child.description->kind != ControlKind::kComboBox) {
+      SetWindowPos(child.window, nullptr, place.left, place.top, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      continue;
+    }
+    SetWindowPos(child.window, nullptr, place.left, place.top, width, height + OpenListHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    FitComboBox(child, height);
   }
   if (oldFont != nullptr) DeleteObject(oldFont);
+  PlaceForm(suggested);
+  InvalidateRect(window_, nullptr, TRUE);
+}
 
+void Form::PlaceForm(const RECT* suggested) {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
-  RECT frame = {0, 0, Scaled(description_.clientWidth, dpi),
-                Scaled(description_.clientHeight, dpi)};
-  AdjustWindowRectForDpi(frame, style, exStyle, dpi);
+  RECT frame = {0, 0, Scaled(description_.clientWidth, dpi_),
+                Scaled(description_.clientHeight, dpi_)};
+  AdjustWindowRectForDpi(frame, style, exStyle, dpi_);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   frameSize_ = {width, height};
@@ -369,31 +453,31 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
     left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   } else {
-    left = Scaled(description_.left, dpi);
-    top = Scaled(description_.top, dpi);
+    left = Scaled(description_.left, dpi_);
+    top = Scaled(description_.top, dpi_);
   }
   SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(window_, nullptr, TRUE);
 }
 
-void Form::PlaceControl(const Child& child) {
-  const ControlDescription& control = *child.description;
+RECT Form::PlaceOf(const ControlDescription& control, int captionWidth) const {
   const Rect rect = RectInForm(description_, control);
   const int left = Scaled(rect.left, dpi_);
   const int top = Scaled(rect.top, dpi_);
   int width = Scaled(rect.width, dpi_);
-  const int height = Scaled(rect.height, dpi_);
   // A label is as wide as its text, as designed in "MS Sans Serif": in the
   // system's substitute it grows to its text rather than cut it off.
-  if (control.kind == ControlKind::kLabel) width = std::max(width, TextWidth(child.window));
-  if (control.kind != ControlKind::kComboBox) {
-    SetWindowPos(child.window, nullptr, left, top, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
-  }
-  // A drop-down list's window reaches down over its open list; its closed
-  // height follows from the height of its selection field, which is made
-  // to give the designed height.
+  if (control.kind == ControlKind::kLabel) width = std::max(width, captionWidth);
+  return {left, top, left + width, top + Scaled(rect.height, dpi_)};
+}
+
+int Form::OpenListHeight() const {
+  // A drop-down list's window reaches down over its open list.
+  return kVisibleItems * Scaled(kItemHeight, dpi_) + 2;
+}
+
+void Form::FitComboBox(const Child& child, int height) {
+  // The closed height of a drop-down list follows from the height of its
+  // selection field, which is made to give the designed height.
   const int item = Scaled(kItemHeight, dpi_);
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof parts;
@@ -403,8 +487,6 @@ void Form::PlaceControl(const Child& child) {
     SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, item);
   SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
   SendMessageW(child.window, CB_SETMINVISIBLE, kVisibleItems, 0);
-  SetWindowPos(child.window, nullptr, left, top, width, height + kVisibleItems * item + 2,
-               SWP_NOZORDER | SWP_NOACTIVATE);
   // The closed height follows the selection field's, by a border that
   // differs between systems: step the field until the height is right.
   auto field =
@@ -420,21 +502,33 @@ void Form::PlaceControl(const Child& child) {
 }
 
 void Form::SetIcons() {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const auto load = [&](int id, int size) {
-    return static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-  };
-  for (HICON icon : {bigIcon_, smallIcon_, closeGlyph_})
-    if (icon != nullptr) DestroyIcon(icon);
   // The main window's task-bar button and Alt+Tab show the application's
-  // icon; the caption bars of both windows the window icon.
+  // icon; the caption bars of both windows the window icon. An owned
+  // window has neither button nor place in Alt+Tab, so no large icon.
   const bool ownButton = GetWindow(window_, GW_OWNER) == nullptr;
-  bigIcon_ = load(ownButton ? IDI_RANVEL : IDI_WINDOW, SystemMetricForDpi(SM_CXICON, dpi_));
-  smallIcon_ = load(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, dpi_));
-  closeGlyph_ = load(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
-  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  if (ownButton)
+    SendMessageW(
+        window_, WM_SETICON, ICON_BIG,
+        reinterpret_cast<LPARAM>(SharedIcon(IDI_RANVEL, SystemMetricForDpi(SM_CXICON, dpi_))));
+  SendMessageW(
+      window_, WM_SETICON, ICON_SMALL,
+      reinterpret_cast<LPARAM>(SharedIcon(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, dpi_))));
+}
+
+void Form::AnswerAccessibility() {
+  if (annotated_) return;
+  annotated_ = true;
+  if (!ComStarted()) ComStarted() = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  Annotate();
+}
+
+const ControlDescription* Form::NamingGroup(const ControlDescription* previous,
+                                            const ControlDescription& control) const {
+  const bool field = control.kind == ControlKind::kEdit || control.kind == ControlKind::kComboBox;
+  if (!field || (previous != nullptr && previous->kind == ControlKind::kLabel) ||
+      control.parent == nullptr)
+    return nullptr;
+  return FindControl(description_, control.parent);
 }
 
 void Form::Annotate() {
@@ -449,18 +543,18 @@ void Form::Annotate() {
   const ControlDescription* previous = nullptr;
   for (const Child& child : children_) {
     const ControlDescription& control = *child.description;
-    const bool field = control.kind == ControlKind::kEdit || control.kind == ControlKind::kComboBox;
-    if (field && (previous == nullptr || previous->kind != ControlKind::kLabel) &&
-        control.parent != nullptr) {
-      if (const ControlDescription* group = FindControl(description_, control.parent)) {
-        const std::wstring name = Caption(*group);
-        if (SUCCEEDED(services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT),
-                                               CHILDID_SELF, PROPID_ACC_NAME, name.c_str())))
-          named_.push_back(child.window);
-      }
+    if (const ControlDescription* group = NamingGroup(previous, control)) {
+      const std::wstring name = Caption(*group);
+      if (SUCCEEDED(services->SetHwndPropStr(child.window, static_cast<DWORD>(OBJID_CLIENT),
+                                             CHILDID_SELF, PROPID_ACC_NAME, name.c_str())))
+        named_.push_back(child.window);
     }
     previous = &control;
   }
+}
+
+void EndAccessibility() {
+  if (std::exchange(ComStarted(), false)) CoUninitialize();
 }
 
 }  // namespace ranvel::ui::win32

@@ -47,6 +47,10 @@ class Form {
   // the program, which it has then handled.
   static bool TakeDialogKey(MSG& message);
 
+  // A client of accessibility asked for the form or one of its fields
+  // (WM_GETOBJECT): the names that the labels do not give are set, once.
+  void AnswerAccessibility();
+
  protected:
   // Creates the form, hidden, with its controls; `owner` stays under it.
   Form(const FormDescription& description, HWND owner);
@@ -66,14 +70,26 @@ class Form {
 
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // Each control at its place at dpi_, in font_.
   void CreateControls();
-  // Fonts, icons, rectangles and the window's size for `dpi`; at `suggested`
-  // when the system proposes a place (WM_DPICHANGED), else where the form
-  // is placed by its description.
+  // Fonts, icons, rectangles and the window's size for a new `dpi`
+  // (WM_DPICHANGED), at the place that the system suggests.
   void LayOut(UINT dpi, const RECT* suggested);
-  void PlaceControl(const Child& child);
+  // The window's size at dpi_; at `suggested`, else where the form is
+  // placed by its description.
+  void PlaceForm(const RECT* suggested);
+  // A control's rectangle at dpi_; a label's as wide as its caption at least.
+  RECT PlaceOf(const ControlDescription& control, int captionWidth) const;
+  int OpenListHeight() const;
+  // A drop-down list's rows, and its closed height made `height`.
+  void FitComboBox(const Child& child, int height);
+  static HFONT MakeFont(UINT dpi);
   void SetIcons();
   void RestoreFocus();
+  // The group box whose caption names `control`, a field with no label
+  // right before it in the Tab order; nullptr for any other control.
+  const ControlDescription* NamingGroup(const ControlDescription* previous,
+                                        const ControlDescription& control) const;
   void Annotate();
   void ReleaseChildren();
 
@@ -84,15 +100,13 @@ class Form {
   // The window's size for its client area at dpi_.
   SIZE frameSize_ = {0, 0};
   HFONT font_ = nullptr;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
-  HICON closeGlyph_ = nullptr;
   // The control that had the focus when the form was last deactivated.
   HWND savedFocus_ = nullptr;
   // The names given to fields beside those their labels give, which are
   // cleared when the fields go; nullptr where the system has no service.
   IAccPropServices* accessibleNames_ = nullptr;
   std::vector<HWND> named_;
+  bool annotated_ = false;
   // Set while the derived form's part exists, so that its overrides may run.
   bool ready_ = false;
 
@@ -102,6 +116,10 @@ class Form {
   void MarkReady() { ready_ = true; }
   void MarkGoing() { ready_ = false; }
 };
+
+// Ends COM on the program's thread when a client of accessibility started
+// it; once the forms are gone.
+void EndAccessibility();
 
 // The width of a control's caption in its font.
 int TextWidth(HWND control);
