@@ -23,7 +23,12 @@ namespace {
 template <typename Widget>
 class WidgetText final : public ui::ControlText {
  public:
-  explicit WidgetText(Widget& widget) : widget_(widget) {}
+  explicit WidgetText(Widget& widget) : widget_(widget) {
+    // The control draws every pixel of its rectangle, and its parent there
+    // never changes: a new text repaints the control alone, not the group
+    // box behind it.
+    widget_.setAttribute(Qt::WA_OpaquePaintEvent);
+  }
   void Show(std::string_view text) override {
     const QString shown = ui::FromCp1251(text);
     if (shown != widget_.text()) widget_.setText(shown);
