@@ -60,11 +60,37 @@ LRESULT CALLBACK AskedForProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 constexpr UINT_PTR kNoInputId = 1;
 constexpr UINT_PTR kAskedForId = 2;
 
-// COM on the program's thread, started for the first client of
-// accessibility.
-bool& ComStarted() {
-  static bool started = false;
-  return started;
+// COM on the program's thread, with ole32 loaded for the first client of
+// accessibility: a run that no screen reader asks about never loads it.
+struct Com {
+  HMODULE ole32 = nullptr;
+  HRESULT(WINAPI* create)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
+  void(WINAPI* uninitialize)() = nullptr;
+  bool started = false;
+};
+
+Com& TheCom() {
+  static Com com;
+  return com;
+}
+
+template <class Function>
+void Find(HMODULE module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+bool StartCom() {
+  Com& com = TheCom();
+  if (com.started) return true;
+  if (com.ole32 == nullptr) com.ole32 = LoadLibraryW(L"ole32.dll");
+  if (com.ole32 == nullptr) return false;
+  HRESULT(WINAPI * initialize)(LPVOID, DWORD) = nullptr;
+  Find(com.ole32, "CoInitializeEx", initialize);
+  Find(com.ole32, "CoCreateInstance", com.create);
+  Find(com.ole32, "CoUninitialize", com.uninitialize);
+  if (initialize == nullptr || com.create == nullptr || com.uninitialize == nullptr) return false;
+  com.started = SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
+  return com.started;
 }
 
 // The pictures, each loaded once at each size and shared by both forms
@@ -518,8 +544,7 @@ void Form::SetIcons() {
 void Form::AnswerAccessibility() {
   if (annotated_) return;
   annotated_ = true;
-  if (!ComStarted()) ComStarted() = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  Annotate();
+  if (StartCom()) Annotate();
 }
 
 const ControlDescription* Form::NamingGroup(const ControlDescription* previous,
@@ -536,8 +561,8 @@ void Form::Annotate() {
   // a field with no label there is read by the caption of its group box.
   // Without COM, or without the service, the labels alone serve.
   IAccPropServices* services = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+  if (FAILED(TheCom().create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IAccPropServices, reinterpret_cast<void**>(&services))))
     return;
   accessibleNames_ = services;
   const ControlDescription* previous = nullptr;
@@ -554,7 +579,8 @@ void Form::Annotate() {
 }
 
 void EndAccessibility() {
-  if (std::exchange(ComStarted(), false)) CoUninitialize();
+  Com& com = TheCom();
+  if (std::exchange(com.started, false)) com.uninitialize();
 }
 
 }  // namespace ranvel::ui::win32
