@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -63,14 +64,23 @@ int main(int argc, char** argv) {
   platform::PosixSerial serial(roots);
   const platform::UseSerialBackend useSerial(serial);
 
+  // The floor first: the plainest Qt program of the same windows, idle in
+  // the same process for as long.
+  PrintHeading("idle: window open, acquisition stopped, " + std::to_string(idleSeconds) + " s");
+  double floor = 0;
+  {
+    const auto plain = MakePlainWindows();
+    ShowAndWaitForPaint(plain->main());
+    RunEventLoopFor(2s);  // let start-up work settle
+    floor = CpuShare(std::chrono::seconds(idleSeconds));
+  }
   const auto windows = MakeProgramWindows();
   ShowAndWaitForPaint(windows->main());
-  RunEventLoopFor(2s);  // let start-up work settle
-
-  PrintHeading("idle: window open, acquisition stopped, " + std::to_string(idleSeconds) + " s");
+  RunEventLoopFor(2s);
   const double idle = CpuShare(std::chrono::seconds(idleSeconds));
+  PrintFigure("plain Qt program, CPU", floor * 100, "% of core");
   PrintFigure("CPU per minute", idle * 60, "s");
-  PrintFigure("CPU", idle * 100, "% of core", Aim{Aim::kBelow, 0.2});
+  PrintFigure("CPU", idle * 100, "% of core", Aim{Aim::kBelow, std::max(floor * 100, 0.001)});
 
   // An instrument that is unplugged a few seconds into acquisition.
   sim::SimProcess instrument(RANVEL_SIM_PROGRAM, {"--runtime-dir", roots.runtime.string(), "--rate",
