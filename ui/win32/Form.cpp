@@ -14,6 +14,28 @@
 
 namespace ranvel::ui::win32 {
 
+// A screen DC in a font, for measuring captions before their controls exist.
+class MeasuringDc {
+ public:
+  explicit MeasuringDc(HFONT font) : dc_(GetDC(nullptr)), old_(SelectObject(dc_, font)) {}
+  ~MeasuringDc() {
+    SelectObject(dc_, old_);
+    ReleaseDC(nullptr, dc_);
+  }
+  MeasuringDc(const MeasuringDc&) = delete;
+  MeasuringDc& operator=(const MeasuringDc&) = delete;
+  int Width(const std::wstring& text) const {
+    RECT needed{};
+    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return needed.right;
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
 namespace {
 
 // Every form of the program, for the message loop.
@@ -116,28 +138,6 @@ HICON SharedIcon(int id, int size) {
   icons.loaded.push_back({id, size, icon});
   return icon;
 }
-
-// A screen DC in a font, for measuring captions before their controls exist.
-class MeasuringDc {
- public:
-  explicit MeasuringDc(HFONT font) : dc_(GetDC(nullptr)), old_(SelectObject(dc_, font)) {}
-  ~MeasuringDc() {
-    SelectObject(dc_, old_);
-    ReleaseDC(nullptr, dc_);
-  }
-  MeasuringDc(const MeasuringDc&) = delete;
-  MeasuringDc& operator=(const MeasuringDc&) = delete;
-  int Width(const std::wstring& text) const {
-    RECT needed{};
-    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &needed,
-              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    return needed.right;
-  }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 std::wstring Caption(const ControlDescription& control) {
   std::wstring caption = WideFromCp1251(control.caption);
@@ -370,7 +370,7 @@ void Form::CreateControls() {
   for (const ControlDescription& control : description_.controls) {
     const DWORD exStyle = control.kind == ControlKind::kEdit ? WS_EX_CLIENTEDGE : 0;
     const std::wstring caption = Caption(control);
-    RECT place = PlaceOf(control, measuring.Width(caption));
+    RECT place = PlaceOf(control, measuring, caption);
     if (control.kind == ControlKind::kComboBox) place.bottom += OpenListHeight();
     const HWND child = CreateWindowExW(
         exStyle, ClassOf(control.kind), caption.c_str(), StyleOf(control), place.left, place.top,
@@ -444,7 +444,7 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
     SendMessageW(child.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (child.description->kind == ControlKind::kCloseButton)
       SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
-    const RECT place = PlaceOf(*child.description, measuring.Width(Caption(*child.description)));
+    const RECT place = PlaceOf(*child.description, measuring, Caption(*child.description));
     const int width = place.right - place.left;
     const int height = place.bottom - place.top;
     if (child.description->kind != ControlKind::kComboBox) {
@@ -485,14 +485,15 @@ void Form::PlaceForm(const RECT* suggested) {
   SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-RECT Form::PlaceOf(const ControlDescription& control, int captionWidth) const {
+RECT Form::PlaceOf(const ControlDescription& control, const MeasuringDc& measuring,
+                   const std::wstring& caption) const {
   const Rect rect = RectInForm(description_, control);
   const int left = Scaled(rect.left, dpi_);
   const int top = Scaled(rect.top, dpi_);
   int width = Scaled(rect.width, dpi_);
   // A label is as wide as its text, as designed in "MS Sans Serif": in the
   // system's substitute it grows to its text rather than cut it off.
-  if (control.kind == ControlKind::kLabel) width = std::max(width, captionWidth);
+  if (control.kind == ControlKind::kLabel) width = std::max(width, measuring.Width(caption));
   return {left, top, left + width, top + Scaled(rect.height, dpi_)};
 }
 

@@ -20,6 +20,8 @@ struct IAccPropServices;
 
 namespace ranvel::ui::win32 {
 
+class MeasuringDc;
+
 class Form {
  public:
   Form(const Form&) = delete;
@@ -78,8 +80,10 @@ class Form {
   // The window's size at dpi_; at `suggested`, else where the form is
   // placed by its description.
   void PlaceForm(const RECT* suggested);
-  // A control's rectangle at dpi_; a label's as wide as its caption at least.
-  RECT PlaceOf(const ControlDescription& control, int captionWidth) const;
+  // A control's rectangle at dpi_; a label's as wide as its caption at
+  // least, measured in `measuring`.
+  RECT PlaceOf(const ControlDescription& control, const MeasuringDc& measuring,
+               const std::wstring& caption) const;
   int OpenListHeight() const;
   // A drop-down list's rows, and its closed height made `height`.
   void FitComboBox(const Child& child, int height);
