@@ -60,14 +60,17 @@ LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_CONTEXTMENU: return 0;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_CONTEXTMENU:
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
     case WM_SETFOCUS:
       // Hand the focus back to where it came from.
       if (wParam != 0 && IsWindow(reinterpret_cast<HWND>(wParam)))
         SetFocus(reinterpret_cast<HWND>(wParam));
       return 0;
-    default: return DefSubclassProc(window, message, wParam, lParam);
+    default:
+      return DefSubclassProc(window, message, wParam, lParam);
   }
 }
 
@@ -149,10 +152,14 @@ const wchar_t* ClassOf(ControlKind kind) {
   switch (kind) {
     case ControlKind::kGroupBox:
     case ControlKind::kButton:
-    case ControlKind::kCloseButton: return WC_BUTTONW;
-    case ControlKind::kLabel: return WC_STATICW;
-    case ControlKind::kEdit: return WC_EDITW;
-    case ControlKind::kComboBox: return WC_COMBOBOXW;
+    case ControlKind::kCloseButton:
+      return WC_BUTTONW;
+    case ControlKind::kLabel:
+      return WC_STATICW;
+    case ControlKind::kEdit:
+      return WC_EDITW;
+    case ControlKind::kComboBox:
+      return WC_COMBOBOXW;
   }
   return WC_STATICW;
 }
@@ -162,13 +169,17 @@ DWORD StyleOf(const ControlDescription& control) {
   if (control.tabStop) style |= WS_TABSTOP;
   if (!control.enabled) style |= WS_DISABLED;
   switch (control.kind) {
-    case ControlKind::kGroupBox: return style | BS_GROUPBOX;
+    case ControlKind::kGroupBox:
+      return style | BS_GROUPBOX;
     case ControlKind::kButton:
     case ControlKind::kCloseButton:
       return style | (control.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    case ControlKind::kLabel: return style | SS_LEFT | SS_NOPREFIX;
-    case ControlKind::kEdit: return style | kEditStyle | (control.readOnly ? ES_READONLY : 0);
-    case ControlKind::kComboBox: return style | CBS_DROPDOWNLIST | WS_VSCROLL;
+    case ControlKind::kLabel:
+      return style | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::kEdit:
+      return style | kEditStyle | (control.readOnly ? ES_READONLY : 0);
+    case ControlKind::kComboBox:
+      return style | CBS_DROPDOWNLIST | WS_VSCROLL;
   }
   return style;
 }
@@ -176,7 +187,8 @@ DWORD StyleOf(const ControlDescription& control) {
 // The forms' window settings: a caption bar with the system menu, a single
 // border that does not size, and the minimise box where the form has one.
 DWORD FormStyle(const FormDescription& form) {
-  return WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | (form.minimizeBox ? WS_MINIMIZEBOX : 0);
+  return WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS |
+         (form.minimizeBox ? WS_MINIMIZEBOX : 0);
 }
 
 // The rows of the open port list, and how many it shows before it scrolls.
@@ -331,7 +343,8 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto control = reinterpret_cast<HWND>(lParam);
       const std::string_view name = NameOf(control);
       const ControlDescription* described = FindControl(description_, name);
-      if (described == nullptr || described->kind != ControlKind::kEdit || !described->readOnly)
+      if (described == nullptr || described->kind != ControlKind::kEdit ||
+          !described->readOnly)
         return FALSE;
       const auto dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -347,7 +360,9 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                          reinterpret_cast<HWND>(lParam));
       return TRUE;
     }
-    case WM_GETOBJECT: AnswerAccessibility(); return FALSE;
+    case WM_GETOBJECT:
+      AnswerAccessibility();
+      return FALSE;
     case WM_CLOSE:
       if (ready_) OnClose();
       return TRUE;
@@ -355,7 +370,8 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       ReleaseChildren();
       window_ = nullptr;
       return FALSE;
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 

@@ -41,8 +41,7 @@ class WindowText final : public ui::ControlText {
 TfRanvel::TfRanvel()
     : Form(ui::MainWindowForm(), nullptr),
       portList_(std::make_unique<ui::win32::PortList>(Control("cbPort"))),
-      handlers_(
-          std::make_unique<ui::MainWindowHandlers>(static_cast<ui::MainWindowFrontEnd&>(*this))) {
+      handlers_(std::make_unique<ui::MainWindowHandlers>(static_cast<ui::MainWindowFrontEnd&>(*this))) {
   SetTimer(Handle(), kTimerId, ui::kTimerIntervalMs, nullptr);
   MarkReady();
 }
@@ -59,13 +58,16 @@ bool TfRanvel::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
       handlers_->tTimerTimer();
       result = 0;
       return true;
-    case WM_QUERYENDSESSION: result = TRUE; return true;
+    case WM_QUERYENDSESSION:
+      result = TRUE;
+      return true;
     case WM_ENDSESSION:
       // The system ends the program right after this: the port goes first.
       if (wParam) handlers_->FormClose();
       result = 0;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
