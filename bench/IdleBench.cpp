@@ -64,20 +64,22 @@ int main(int argc, char** argv) {
   platform::PosixSerial serial(roots);
   const platform::UseSerialBackend useSerial(serial);
 
-  // The floor first: the plainest Qt program of the same windows, idle in
-  // the same process for as long.
+  // Beside the floor, the plainest Qt program of the same windows, idle in
+  // the same process: four turns, the floor, the program, the program, the
+  // floor, so that neither always comes later in the process's life.
   PrintHeading("idle: window open, acquisition stopped, " + std::to_string(idleSeconds) + " s");
-  double floor = 0;
-  {
-    const auto plain = MakePlainWindows();
-    ShowAndWaitForPaint(plain->main());
+  const auto turn = std::chrono::milliseconds(idleSeconds * 1000 / 2);
+  const auto idleOf = [&](bool program) {
+    const auto shown = program ? MakeProgramWindows() : MakePlainWindows();
+    ShowAndWaitForPaint(shown->main());
     RunEventLoopFor(2s);  // let start-up work settle
-    floor = CpuShare(std::chrono::seconds(idleSeconds));
-  }
+    return CpuShare(turn) / 2;
+  };
+  double floor = 0, idle = 0;
+  for (const bool program : {false, true, true, false}) (program ? idle : floor) += idleOf(program);
   const auto windows = MakeProgramWindows();
   ShowAndWaitForPaint(windows->main());
   RunEventLoopFor(2s);
-  const double idle = CpuShare(std::chrono::seconds(idleSeconds));
   PrintFigure("plain Qt program, CPU", floor * 100, "% of core");
   PrintFigure("CPU per minute", idle * 60, "s");
   PrintFigure("CPU", idle * 100, "% of core", Aim{Aim::kBelow, std::max(floor * 100, 0.001)});
