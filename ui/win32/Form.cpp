@@ -508,10 +508,15 @@ void Form::CreateControls() {
   // to the bottom of the z-order, after the one before.
   for (const ControlDescription& control : description_.controls) {
     const DWORD exStyle = control.kind == ControlKind::kEdit ? WS_EX_CLIENTEDGE : 0;
+    // A group box can clip the last letter of its caption where the face
+    // is a small TrueType one (seen with the faces Wine gives at 96 DPI);
+    // a space after the caption keeps the letter, and is not seen.
+    const std::wstring caption =
+        Caption(control) + (control.kind == ControlKind::kGroupBox ? L" " : L"");
     const RECT place = PlaceOf(control);
     const HWND child = CreateWindowExW(
-        exStyle, ClassOf(control.kind), Caption(control).c_str(), StyleOf(control), place.left,
-        place.top, place.right - place.left, place.bottom - place.top, window_,
+        exStyle, ClassOf(control.kind), caption.c_str(), StyleOf(control), place.left, place.top,
+        place.right - place.left, place.bottom - place.top, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (child == nullptr) continue;
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);

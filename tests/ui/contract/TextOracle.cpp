@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace ranvel::testing {
 
@@ -102,6 +103,7 @@ TextVerdict TextDiffers(const GreyImage& painted, const GreyImage& reference) {
   };
   int met = 0, wanted = 0, stray = 0;
   std::vector<int> missing;
+  int taken = std::numeric_limits<int>::min() / 2;  // the painting's column met last
   for (int x = 0; x < text.width; ++x) {
     bool columnInk = false, columnShown = false;
     for (int y = 0; y < text.height; ++y) {
@@ -116,13 +118,24 @@ TextVerdict TextDiffers(const GreyImage& painted, const GreyImage& reference) {
       }
       columnInk = columnInk || mine;
     }
-    // A cut is judged by whole columns: the column of the painting where
-    // this one of the text falls has ink at all (or one beside it, where
-    // smoothed glyphs may stand a fraction of a pixel otherwise).
-    const int slack = reference.smoothed ? 1 : 0;
-    for (int y = -1; y <= text.height && columnInk && !columnShown; ++y)
-      for (int nx = x - slack; nx <= x + slack; ++nx)
-        columnShown = columnShown || shown.At(nx + best.dx, y + best.dy);
+    // A cut is judged by whole columns: each of the text's ink columns
+    // has ink in the painting where it falls or a pixel beside it. Sharp
+    // glyphs take the painting's columns one to one and in order: a
+    // control may space its letters a pixel otherwise than the text is
+    // drawn here, which moves the rest of the text but keeps its columns.
+    // Smoothed glyphs, which may stand a fraction of a pixel otherwise and
+    // spread over a column more or less, need only ink beside them.
+    const auto paintedColumn = [&](int column) {
+      for (int y = -1; y <= text.height; ++y)
+        if (shown.At(column, y + best.dy)) return true;
+      return false;
+    };
+    const int from = reference.smoothed ? x + best.dx - 1 : std::max(x + best.dx - 1, taken + 1);
+    for (int nx = from; columnInk && !columnShown && nx <= x + best.dx + 1; ++nx)
+      if (paintedColumn(nx)) {
+        columnShown = true;
+        taken = nx;
+      }
     if (columnInk && !columnShown) missing.push_back(x);
   }
   if (wanted == 0 || 10 * met < 7 * (wanted + stray))

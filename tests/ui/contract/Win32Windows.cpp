@@ -269,7 +269,13 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
   }
 
   std::string Text(std::string_view control) const override {
-    return ranvel::testing::TextOf(Control(control));
+    std::string text = ranvel::testing::TextOf(Control(control));
+    // A group box's caption stands with a space after it (ui/win32/Form.cpp).
+    if (ranvel::testing::ClassOf(Control(control)) == "Button" &&
+        (GetWindowLongW(Control(control), GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+        text.ends_with(' '))
+      text.pop_back();
+    return text;
   }
   void SetText(std::string_view control, std::string_view utf8) override {
     SetWindowTextW(Control(control), ui::win32::WideFromUtf8(utf8).c_str());
@@ -355,6 +361,9 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
     // field by the name the form gives it (IAccPropServices), as Windows'
     // does: it reads nothing there.
     if (read.empty() && ranvel::testing::RunningUnderWine()) return std::nullopt;
+    // Read out, a name's trailing space is nothing (a group box's caption
+    // has one).
+    while (read.ends_with(' ')) read.pop_back();
     return read;
   }
   std::vector<std::string> ReadingOrder(std::string_view form) const override {

@@ -43,7 +43,8 @@ class AccessibilityTest : public WindowsTest {};
 TEST_F(AccessibilityTest, EachFieldHasItsLabelRightBeforeIt) {
   // The list is named by its group box right before it; the status field,
   // after START/STOP, by the same caption through the system's annotation.
-  EXPECT_EQ(TextOf(GetWindow(C("cbPort"), GW_HWNDPREV)), "COM-порт:");
+  // A group box's caption stands with a space after it (ui/win32/Form.cpp).
+  EXPECT_EQ(TextOf(GetWindow(C("cbPort"), GW_HWNDPREV)), "COM-порт: ");
   const struct {
     const char* field;
     const char* label;
