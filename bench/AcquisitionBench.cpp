@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,42 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   return figures;
 }
 
+// The program alone reading 10 frames a second: no spy on the serial layer,
+// nothing watching the fields or their paints; the CPU of the whole process
+// (its threads included) over `length`, after the first seconds settled.
+double ReadingCpuPercent(const fs::path& simulator, QWidget& window, std::chrono::seconds length) {
+  char pattern[] = "/tmp/ranvel-bench-XXXXXX";
+  const fs::path root = ::mkdtemp(pattern);
+  const platform::DeviceRoots roots{root / "sys", root / "dev", root / "dosdevices"};
+  fs::create_directories(roots.sys);
+  fs::create_directories(roots.dev);
+  sim::SimProcess instrument(simulator, {"--runtime-dir", roots.runtime.string(), "--rate", "10",
+                                         "--seed", std::to_string(kSeed), "--fail-on-input"});
+  if (!instrument.started()) ScreenWatch::Fail("simulator did not start: " + instrument.error());
+  platform::PosixSerial serial(roots);
+  const platform::UseSerialBackend useSerial(serial);
+  auto* startStop = window.findChild<QAbstractButton*>("bRead");
+  if (startStop == nullptr) ScreenWatch::Fail("no START button");
+  PortName = instrument.name();
+  startStop->click();
+  const auto run = [](std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  run(2s);
+  const double cpuBefore = CpuSeconds();
+  const Clock::time_point begin = Clock::now();
+  run(length);
+  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+  const double cpu = CpuSeconds() - cpuBefore;
+  if (Running == 0) ScreenWatch::Fail("acquisition gave up while reading 10 frames/s");
+  startStop->click();  // STOP
+  instrument.Stop();
+  fs::remove_all(root);
+  return 100.0 * cpu / seconds;
+}
+
 double Share(long part, long whole) {
   return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
@@ -321,9 +358,14 @@ void Report(const Rate& rate, const RateFigures& f) {
 
 int main(int argc, char** argv) {
   using namespace ranvel::bench;
-  long seconds = 10;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atol(argv[i + 1]);
+  long seconds = 10, readingSeconds = 30;
+  bool ratesToo = true;
+  for (int i = 1; i < argc; ++i) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--seconds") == 0) seconds = std::atol(argv[i + 1]);
+    if (i + 1 < argc && std::strcmp(argv[i], "--reading-seconds") == 0)
+      readingSeconds = std::atol(argv[i + 1]);
+    if (std::strcmp(argv[i], "--reading-only") == 0) ratesToo = false;
+  }
   QApplication application(argc, argv);
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   PrintMachine(std::string("simulator at 9600 baud 8N1 on a pseudo-terminal; Qt platform ") +
@@ -334,12 +376,17 @@ int main(int argc, char** argv) {
   // More than the line carries: frames back to back.
   const Rate rates[] = {{"1 frame/s", 1},    {"2 frames/s", 2},   {"5 frames/s", 5},
                         {"10 frames/s", 10}, {"20 frames/s", 20}, {"a line without pauses", 1000}};
-  for (const Rate& rate : rates) {
+  for (const Rate& rate : ratesToo ? std::span<const Rate>(rates) : std::span<const Rate>()) {
     // At least 20 frames at the slow rates.
     const long length = std::max<long>(seconds, static_cast<long>(20 / rate.framesPerSecond));
     Report(rate,
            RunAtRate(RANVEL_SIM_PROGRAM, windows->main(), rate, std::chrono::seconds(length)));
   }
+  PrintHeading("reading 10 frames/s, nothing watching, " + std::to_string(readingSeconds) + " s");
+  PrintFigure(
+      "CPU",
+      ReadingCpuPercent(RANVEL_SIM_PROGRAM, windows->main(), std::chrono::seconds(readingSeconds)),
+      "% of core", Aim{Aim::kBelow, 0.5});
   PrintHeading("whole run");
   PrintFigure("peak RSS", PeakRssMiB(), "MiB");
   return 0;

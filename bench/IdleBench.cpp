@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -63,14 +64,25 @@ int main(int argc, char** argv) {
   platform::PosixSerial serial(roots);
   const platform::UseSerialBackend useSerial(serial);
 
+  // Beside the floor, the plainest Qt program of the same windows, idle in
+  // the same process: four turns, the floor, the program, the program, the
+  // floor, so that neither always comes later in the process's life.
+  PrintHeading("idle: window open, acquisition stopped, " + std::to_string(idleSeconds) + " s");
+  const auto turn = std::chrono::milliseconds(idleSeconds * 1000 / 2);
+  const auto idleOf = [&](bool program) {
+    const auto shown = program ? MakeProgramWindows() : MakePlainWindows();
+    ShowAndWaitForPaint(shown->main());
+    RunEventLoopFor(2s);  // let start-up work settle
+    return CpuShare(turn) / 2;
+  };
+  double floor = 0, idle = 0;
+  for (const bool program : {false, true, true, false}) (program ? idle : floor) += idleOf(program);
   const auto windows = MakeProgramWindows();
   ShowAndWaitForPaint(windows->main());
-  RunEventLoopFor(2s);  // let start-up work settle
-
-  PrintHeading("idle: window open, acquisition stopped, " + std::to_string(idleSeconds) + " s");
-  const double idle = CpuShare(std::chrono::seconds(idleSeconds));
+  RunEventLoopFor(2s);
+  PrintFigure("plain Qt program, CPU", floor * 100, "% of core");
   PrintFigure("CPU per minute", idle * 60, "s");
-  PrintFigure("CPU", idle * 100, "% of core", Aim{Aim::kBelow, 0.2});
+  PrintFigure("CPU", idle * 100, "% of core", Aim{Aim::kBelow, std::max(floor * 100, 0.001)});
 
   // An instrument that is unplugged a few seconds into acquisition.
   sim::SimProcess instrument(RANVEL_SIM_PROGRAM, {"--runtime-dir", roots.runtime.string(), "--rate",

@@ -83,13 +83,13 @@ int Driver(const char* self, int runs) {
   const double plainTime = Median(plainMs), plainMemory = Median(plainRss);
   PrintFigure("plain Qt program, median", plainTime, "ms");
   PrintFigure("plain Qt program, p95", Percentile(plainMs, 95), "ms");
-  PrintFigure("Ranvel, median", Median(programMs), "ms", Aim{Aim::kBelow, 1.15 * plainTime});
+  PrintFigure("Ranvel, median", Median(programMs), "ms", Aim{Aim::kBelow, 1.05 * plainTime});
   PrintFigure("Ranvel, p95", Percentile(programMs, 95), "ms");
-  PrintFigure("Ranvel / plain, median", Median(programMs) / plainTime, "x", Aim{Aim::kBelow, 1.15});
+  PrintFigure("Ranvel / plain, median", Median(programMs) / plainTime, "x", Aim{Aim::kBelow, 1.05});
   PrintHeading("peak resident memory");
   PrintFigure("plain Qt program", plainMemory, "MiB");
-  PrintFigure("Ranvel", Median(programRss), "MiB", Aim{Aim::kBelow, 1.15 * plainMemory});
-  PrintFigure("Ranvel / plain", Median(programRss) / plainMemory, "x", Aim{Aim::kBelow, 1.15});
+  PrintFigure("Ranvel", Median(programRss), "MiB", Aim{Aim::kBelow, 1.05 * plainMemory});
+  PrintFigure("Ranvel / plain", Median(programRss) / plainMemory, "x", Aim{Aim::kBelow, 1.05});
   return 0;
 }
 

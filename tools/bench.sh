@@ -1,20 +1,120 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build/bench) and runs them: acquisition
 # through the program's window against the simulated instrument at several
-# frame rates, start-up beside the plainest Qt program of the same windows,
-# CPU while idle and after an unplug, and opening the port list with 1000 and
-# 10,000 run-time names. Each prints its figures beside their aims. Takes
-# about four minutes.
-#   tools/bench.sh [--quick]   (--quick: shorter runs, rougher figures)
+# frame rates and the program alone reading 10 frames a second, start-up
+# beside the plainest Qt program of the same windows, CPU while idle (beside
+# that program too) and after an unplug, and opening the port list with 1000
+# and 10,000 run-time names. Each prints its figures beside their aims. Takes
+# about five minutes.
+#   tools/bench.sh [--quick]             (--quick: shorter runs, rougher figures)
+#   tools/bench.sh --windows [--quick]   the Windows program under Wine instead:
+#     start-up and resident memory beside the plainest Win32 program of the
+#     same windows, in alternating pairs, idle CPU, and CPU while reading 10
+#     frames a second from a simulated COM port; RANVEL_BENCH_PROGRAM names
+#     another Ranvel.exe to measure (an earlier build's, for a comparison).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/packages.sh
-tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}"
 
-acquisition_seconds=10 startup_runs=20 idle_seconds=60 after_seconds=10 list_runs=5
-if [[ "${1:-}" == --quick ]]; then
-  acquisition_seconds=3 startup_runs=5 idle_seconds=10 after_seconds=5 list_runs=1
+windows=0 quick=0
+for arg in "$@"; do
+  case $arg in
+    --windows) windows=1 ;;
+    --quick) quick=1 ;;
+    *) echo "usage: tools/bench.sh [--windows] [--quick]" >&2; exit 2 ;;
+  esac
+done
+echo "cores: $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
+
+if ((windows)); then
+  tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${WINE_PACKAGES[@]}" xvfb
+  runs=15 seconds=30
+  ((quick)) && runs=3 seconds=10
+  sim_build=$root/build/wine-lines
+  cmake -S . -B "$sim_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_BUILD_UI=OFF \
+    -DRANVEL_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$sim_build" --target ranvel-sim
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows --target Ranvel PlainWindows bench_windows
+  build=$root/build/win-cross
+  program=$(realpath "${RANVEL_BENCH_PROGRAM:-$build/ui/win32/Ranvel.exe}")
+
+  run=$(mktemp -d "${TMPDIR:-/tmp}/ranvel-bench-wine.XXXXXX")
+  export WINEPREFIX=$run/prefix
+  source cmake/wine-run.sh
+  sim_pid= xvfb_pid=
+  cleanup() {
+    wineserver -k 2>/dev/null || true
+    [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$run"
+  }
+  trap cleanup EXIT
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 300); do [[ -s $run/display ]] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$run/display")
+  # Windows 7 at 96 DPI, as the oldest lab PCs; the instrument on COM37.
+  wineboot -i >"$run/wineboot.log" 2>&1
+  wine winecfg -v win7
+  mkdir -m 700 "$run/lines"
+  "$sim_build/tools/ranvel-sim" --runtime-dir "$run/lines" --name COM37 --rate 10 \
+    --exit-with-parent --fail-on-input >"$run/sim.log" 2>&1 &
+  sim_pid=$!
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM37 /d "$run/lines/COM37" /f >/dev/null
+  for _ in $(seq 300); do [[ -L $run/lines/COM37 ]] && break; sleep 0.1; done
+  # The server reads the port table when it starts, and stays up, as on a
+  # machine where Wine already runs.
+  wineserver -k
+  wineserver -w
+  wineserver -p
+  wine cmd /c exit
+  # Stripped, as the packages carry the program: Wine reads the whole image
+  # of a program into memory, debugging information and all.
+  x86_64-w64-mingw32-strip -o "$run/Ranvel.exe" "$program"
+  x86_64-w64-mingw32-strip -o "$run/PlainWindows.exe" "$build/bench/windows/PlainWindows.exe"
+  cp "$build/bench/windows/bench_windows.exe" "$run/"
+  echo "Wine $(wine --version) on Xvfb, Windows 7 prefix, 96 DPI; $program" \
+    "($(stat -c %s "$run/Ranvel.exe") bytes stripped, the plain program $(stat -c %s "$run/PlainWindows.exe"))"
+  bench() { wine "$run/bench_windows.exe" "$@"; }
+  bench startup 'Z:'"$run/Ranvel.exe" 'Z:'"$run/PlainWindows.exe" "$runs"
+
+  # cpu_share PID SECONDS: the per cent of a core that process PID used in
+  # the next SECONDS, from its user and system times.
+  cpu_share() {
+    local before after
+    before=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+    sleep "$2"
+    after=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+    awk -v d=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$2" \
+      'BEGIN { printf "%.3f", 100 * d / hz / s }'
+  }
+  # measure EXE [PORT]: its CPU while idle, or reading from PORT. The
+  # process that `wine` starts is the program's; it is ended by its window
+  # and, should that fail, by its id.
+  measure() {
+    wine "$run/$1" >/dev/null 2>&1 &
+    local pid=$!
+    if [[ -n ${2:-} ]]; then bench read "$2"; else sleep 2; fi
+    sleep 2
+    cpu_share "$pid" "$seconds"
+    bench close || kill "$pid"
+    wait "$pid" || true
+  }
+  echo
+  echo "== CPU, window shown, $seconds s each (the program process's user and system time)"
+  printf '  %-44s %10s %% of core\n' "plain Win32 program, idle" "$(measure PlainWindows.exe)"
+  printf '  %-44s %10s %% of core\n' "Ranvel.exe, idle" "$(measure Ranvel.exe)"
+  printf '  %-44s %10s %% of core\n' "Ranvel.exe, reading 10 frames/s (aim <= 0.5)" \
+    "$(measure Ranvel.exe COM37)"
+  exit 0
+fi
+
+tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}"
+acquisition_seconds=10 reading_seconds=30 startup_runs=20 idle_seconds=60 after_seconds=10 list_runs=5
+if ((quick)); then
+  acquisition_seconds=3 reading_seconds=10 startup_runs=5 idle_seconds=10 after_seconds=5 list_runs=1
 fi
 
 cmake --preset bench
@@ -28,8 +128,7 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
-echo "cores: $(nproc)"
-build/bench/bench/bench_acquisition --seconds "$acquisition_seconds"
+build/bench/bench/bench_acquisition --seconds "$acquisition_seconds" --reading-seconds "$reading_seconds"
 build/bench/bench/bench_startup --runs "$startup_runs"
 build/bench/bench/bench_idle --idle-seconds "$idle_seconds" --after-seconds "$after_seconds"
 build/bench/bench/bench_port_list --runs "$list_runs"

@@ -1,6 +1,7 @@
 #include "ui/MainWindowHandlers.h"
 
 #include <exception>
+#include <utility>
 
 #include "acquisition/FrameReader.h"
 #include "port/PortConnection.h"
@@ -15,20 +16,69 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-// The six output texts, written onto the controls of the same names.
+// The six output texts, written onto the controls of the same names, each
+// found once. A field that is emptied just before it is given its value, as
+// extraction does on every poll, is drawn once, with that value: the
+// emptying is held back until the next write or the end of the handler, and
+// a write of the same control replaces it.
 class MainWindowHandlers::ControlTexts final : public OutputTexts {
  public:
-  explicit ControlTexts(MainWindowFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+  explicit ControlTexts(MainWindowFrontEnd& frontEnd) : frontEnd_(frontEnd) {
+    for (Target& target : targets_) target.control = frontEnd.TextControl(target.name);
+  }
 
-  void SetReady(std::string_view text) override { frontEnd_.SetControlText("eReady", text); }
-  void SetReadCaption(std::string_view text) override { frontEnd_.SetControlText("bRead", text); }
-  void SetBx(std::string_view text) override { frontEnd_.SetControlText("eBx", text); }
-  void SetBy(std::string_view text) override { frontEnd_.SetControlText("eBy", text); }
-  void SetBz(std::string_view text) override { frontEnd_.SetControlText("eBz", text); }
-  void SetB(std::string_view text) override { frontEnd_.SetControlText("eB", text); }
+  void SetReady(std::string_view text) override { Write(targets_[0], text); }
+  void SetReadCaption(std::string_view text) override { Write(targets_[1], text); }
+  void SetBx(std::string_view text) override { Write(targets_[2], text); }
+  void SetBy(std::string_view text) override { Write(targets_[3], text); }
+  void SetBz(std::string_view text) override { Write(targets_[4], text); }
+  void SetB(std::string_view text) override { Write(targets_[5], text); }
+
+  // Shows an emptying that no write followed.
+  void Flush() {
+    if (held_ == nullptr) return;
+    Target& target = *std::exchange(held_, nullptr);
+    Apply(target, {});
+  }
 
  private:
+  struct Target {
+    const char* name;
+    WrittenText* control = nullptr;
+  };
+
+  void Write(Target& target, std::string_view text) {
+    if (held_ != &target) Flush();
+    if (text.empty()) {
+      held_ = &target;
+      return;
+    }
+    held_ = nullptr;
+    Apply(target, text);
+  }
+
+  void Apply(Target& target, std::string_view text) {
+    if (target.control != nullptr)
+      target.control->Show(text);
+    else
+      frontEnd_.SetControlText(target.name, text);
+  }
+
   MainWindowFrontEnd& frontEnd_;
+  Target targets_[6] = {{"eReady"}, {"bRead"}, {"eBx"}, {"eBy"}, {"eBz"}, {"eB"}};
+  Target* held_ = nullptr;
+};
+
+// Shows what the handler's writes held back when the handler ends.
+class MainWindowHandlers::HeldWrites {
+ public:
+  explicit HeldWrites(ControlTexts& texts) : texts_(texts) {}
+  ~HeldWrites() { texts_.Flush(); }
+  HeldWrites(const HeldWrites&) = delete;
+  HeldWrites& operator=(const HeldWrites&) = delete;
+
+ private:
+  ControlTexts& texts_;
 };
 
 MainWindowHandlers::MainWindowHandlers(MainWindowFrontEnd& frontEnd)
@@ -48,12 +98,14 @@ void MainWindowHandlers::cbPortDropDown() {
 }
 
 void MainWindowHandlers::cbPortSelect() {
+  const HeldWrites shown(*texts_);
   ClosePort();
   PortName = frontEnd_.ShownPort();
   OpenPort();
 }
 
 void MainWindowHandlers::bReadClick() {
+  const HeldWrites shown(*texts_);
   Running = Running == 0 ? 1 : 0;
   if (Running == 0) {
     ClosePort();
@@ -66,8 +118,14 @@ void MainWindowHandlers::bReadClick() {
 
 void MainWindowHandlers::bInfoClick() { frontEnd_.ShowInformation(); }
 
-void MainWindowHandlers::FormClose() { ClosePort(); }
+void MainWindowHandlers::FormClose() {
+  const HeldWrites shown(*texts_);
+  ClosePort();
+}
 
-void MainWindowHandlers::tTimerTimer() { ranvel::tTimerTimer(); }
+void MainWindowHandlers::tTimerTimer() {
+  const HeldWrites shown(*texts_);
+  ranvel::tTimerTimer();
+}
 
 }  // namespace ranvel::ui

@@ -25,6 +25,16 @@ inline constexpr std::string_view kApplicationTitle = "Микротесламе�
 // the full stop (0x2E) or lower.
 std::string ErrorBoxText(std::string_view message);
 
+// A control whose text the handlers write: an edit field's text or a
+// button's caption.
+class WrittenText {
+ public:
+  virtual ~WrittenText() = default;
+  // Shows the Windows-1251 `text`; a text the control already shows changes
+  // nothing on screen.
+  virtual void Show(std::string_view text) = 0;
+};
+
 // What the handlers need of a front end's main window.
 class MainWindowFrontEnd {
  public:
@@ -32,6 +42,10 @@ class MainWindowFrontEnd {
   // Sets the text of the control named `control` (an edit field's text or
   // a button's caption) to the Windows-1251 `text`.
   virtual void SetControlText(std::string_view control, std::string_view text) = 0;
+  // The control named `control`, found once when the handlers are made, so
+  // that a tick writes to it with no lookup; nullptr sends its writes through
+  // SetControlText.
+  virtual WrittenText* TextControl(std::string_view /*control*/) { return nullptr; }
   // The entries of cbPort, which discovery fills.
   virtual TextList& PortEntries() = 0;
   // The Windows-1251 name of the entry that cbPort shows; empty for none.
@@ -69,6 +83,7 @@ class MainWindowHandlers {
 
  private:
   class ControlTexts;
+  class HeldWrites;
 
   MainWindowFrontEnd& frontEnd_;
   std::unique_ptr<ControlTexts> texts_;

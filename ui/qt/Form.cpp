@@ -17,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
+#include <QVariant>
 
 #include "text/Cp1251.h"
 #include "ui/TextFit.h"
@@ -247,6 +248,16 @@ QIcon WindowIcon() {
   return QIcon(QStringLiteral(":/ranvel/window.xpm"));
 }
 
-QIcon CloseGlyph(const QStyle& style) { return style.standardIcon(QStyle::SP_DialogCloseButton); }
+QIcon CloseGlyph(const QStyle& style) {
+  // The style finds the glyph in the icon theme by walking its folders,
+  // which is a good part of start-up: once serves both windows. The glyph
+  // is kept with the style, which goes with the application.
+  static constexpr char kKept[] = "ranvel.closeGlyph";
+  const QVariant kept = style.property(kKept);
+  if (kept.isValid()) return kept.value<QIcon>();
+  const QIcon glyph = style.standardIcon(QStyle::SP_DialogCloseButton);
+  const_cast<QStyle&>(style).setProperty(kKept, glyph);
+  return glyph;
+}
 
 }  // namespace ranvel::ui

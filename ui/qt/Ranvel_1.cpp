@@ -16,6 +16,31 @@ namespace ranvel {
 
 TfRanvel* fRanvel = nullptr;
 
+namespace {
+
+// A field's text or a button's caption, set only when it changes: setting
+// the text a widget shows would lay it out and repaint it all the same.
+template <typename Widget>
+class WidgetText final : public ui::WrittenText {
+ public:
+  explicit WidgetText(Widget& widget) : widget_(widget) {
+    // An enabled control draws every pixel of its rectangle, and its parent
+    // there never changes: a new text repaints the control alone, not the
+    // group box behind it. A disabled field (the status) leaves its
+    // background to the parent, which must then be drawn behind each text.
+    if (widget_.isEnabled()) widget_.setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  void Show(std::string_view text) override {
+    const QString shown = ui::FromCp1251(text);
+    if (shown != widget_.text()) widget_.setText(shown);
+  }
+
+ private:
+  Widget& widget_;
+};
+
+}  // namespace
+
 TfRanvel::TfRanvel(QWidget* parent) : Form(parent, ui::MainWindowForm()) {
   gbIndicator = ControlNamed<QGroupBox>("gbIndicator");
   lBx = ControlNamed<QLabel>("lBx");
@@ -78,6 +103,18 @@ void TfRanvel::SetControlText(std::string_view control, std::string_view text) {
     field->setText(ui::FromCp1251(text));
   else if (auto* button = qobject_cast<QPushButton*>(widget))
     button->setText(ui::FromCp1251(text));
+}
+
+ui::WrittenText* TfRanvel::TextControl(std::string_view control) {
+  const QString name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+  QWidget* widget = findChild<QWidget*>(name);
+  if (auto* field = qobject_cast<QLineEdit*>(widget))
+    controlTexts_.push_back(std::make_unique<WidgetText<QLineEdit>>(*field));
+  else if (auto* button = qobject_cast<QPushButton*>(widget))
+    controlTexts_.push_back(std::make_unique<WidgetText<QPushButton>>(*button));
+  else
+    return nullptr;
+  return controlTexts_.back().get();
 }
 
 TextList& TfRanvel::PortEntries() { return *portEntries_; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/MainWindowHandlers.h"
 #include "ui/qt/Form.h"
@@ -71,12 +72,14 @@ class TfRanvel final : public ui::Form, private ui::MainWindowFrontEnd {
 
   // What the handlers need of the window.
   void SetControlText(std::string_view control, std::string_view text) override;
+  ui::WrittenText* TextControl(std::string_view control) override;
   TextList& PortEntries() override;
   std::string ShownPort() const override;
   void ShowInformation() override;
   void ShowErrorBox(std::string_view message) override;
 
   std::unique_ptr<ui::PortListEntries> portEntries_;
+  std::vector<std::unique_ptr<ui::WrittenText>> controlTexts_;
   std::unique_ptr<ui::MainWindowHandlers> handlers_;
 };
 

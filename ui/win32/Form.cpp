@@ -7,11 +7,13 @@
 #include "ui/win32/WideText.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace ranvel::ui::win32 {
 
@@ -52,6 +54,76 @@ LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return DefSubclassProc(window, message, wParam, lParam);
   }
 }
+
+// A field that a client of accessibility asks for (WM_GETOBJECT) gets its
+// name and description first; see Form::Annotate.
+LRESULT CALLBACK AskedForProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR form) {
+  if (message == WM_GETOBJECT) reinterpret_cast<Form*>(form)->AnswerAccessibility();
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+constexpr UINT_PTR kNoInputId = 1;
+constexpr UINT_PTR kAskedForId = 2;
+
+// COM on the program's thread, with ole32 loaded for the first client of
+// accessibility: a run that no screen reader asks about never loads it.
+struct Com {
+  HMODULE ole32 = nullptr;
+  HRESULT(WINAPI* create)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
+  void(WINAPI* uninitialize)() = nullptr;
+  bool started = false;
+};
+
+Com& TheCom() {
+  static Com com;
+  return com;
+}
+
+template <class Function>
+void Find(HMODULE module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+bool StartCom() {
+  Com& com = TheCom();
+  if (com.started) return true;
+  if (com.ole32 == nullptr) com.ole32 = LoadLibraryW(L"ole32.dll");
+  if (com.ole32 == nullptr) return false;
+  HRESULT(WINAPI * initialize)(LPVOID, DWORD) = nullptr;
+  Find(com.ole32, "CoInitializeEx", initialize);
+  Find(com.ole32, "CoCreateInstance", com.create);
+  Find(com.ole32, "CoUninitialize", com.uninitialize);
+  if (initialize == nullptr || com.create == nullptr || com.uninitialize == nullptr) return false;
+  com.started = SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED));
+  return com.started;
+}
+
+// The pictures, each loaded once at each size and shared by both forms
+// until the program ends.
+HICON SharedIcon(int id, int size) {
+  struct Loaded {
+    int id;
+    int size;
+    HICON icon;
+  };
+  struct Icons {
+    std::vector<Loaded> loaded;
+    ~Icons() {
+      for (const Loaded& each : loaded)
+        if (each.icon != nullptr) DestroyIcon(each.icon);
+    }
+  };
+  static Icons icons;
+  for (const Loaded& each : icons.loaded)
+    if (each.id == id && each.size == size) return each.icon;
+  const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                                  IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  icons.loaded.push_back({id, size, icon});
+  return icon;
+}
+
+bool IsEmpty(const AccessibleText& text) { return text.name.empty() && text.description.empty(); }
 
 std::wstring Wide(const ControlText& text) {
   std::wstring wide = WideFromCp1251(text.cp1251);
@@ -126,16 +198,11 @@ bool HasFace(const wchar_t* face) {
   return found;
 }
 
-// The extent of `text` in the font of `control`, on one line.
-SIZE TextExtent(HWND control, std::wstring_view text) {
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+// The extent of `text` in the font selected into `dc`, on one line.
+SIZE TextExtent(HDC dc, std::wstring_view text) {
   RECT needed{};
   DrawTextW(dc, text.data(), static_cast<int>(text.size()), &needed,
             DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
   return {needed.right, needed.bottom};
 }
 
@@ -160,14 +227,80 @@ HFONT CreateFormFont(UINT dpi, double points) {
   return CreateFontIndirectW(&font);
 }
 
-// What the controls draw their texts in, inside their rectangles: a button
-// keeps its edges and a little room (and its glyph beside the caption), a
-// group box its caption's indent on both sides, a field its border and
-// margins.
-SIZE RoomForText(HWND control, const ControlDescription& described, UINT dpi) {
-  RECT client{};
-  GetClientRect(control, &client);
-  SIZE room = {client.right, client.bottom};
+// A screen DC, the device the controls draw on, in the forms' font at the
+// size last asked for: texts are measured in it before any control has
+// the font.
+class MeasuringDc {
+ public:
+  MeasuringDc() : dc_(GetDC(nullptr)), old_(GetCurrentObject(dc_, OBJ_FONT)) {}
+  ~MeasuringDc() {
+    SelectObject(dc_, old_);
+    if (font_ != nullptr) DeleteObject(font_);
+    ReleaseDC(nullptr, dc_);
+  }
+  MeasuringDc(const MeasuringDc&) = delete;
+  MeasuringDc& operator=(const MeasuringDc&) = delete;
+
+  // Every text is asked about at one size before the next: one font at a time.
+  HFONT Use(UINT dpi, double points) {
+    if (font_ != nullptr && points == points_) return font_;
+    const HFONT font = CreateFormFont(dpi, points);
+    SelectObject(dc_, font);
+    if (font_ != nullptr) DeleteObject(font_);
+    font_ = font;
+    points_ = points;
+    return font_;
+  }
+  SIZE Extent(std::wstring_view text) const { return TextExtent(dc_, text); }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+  HFONT font_ = nullptr;
+  double points_ = 0;
+};
+
+// A hidden field of the value fields' kind, whose margins the system sets
+// from the font it is given by rules of its own version: the room a value
+// field has for its text is asked of it, not worked out here.
+class ScratchField {
+ public:
+  explicit ScratchField(HWND form) : form_(form) {}
+  ~ScratchField() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  ScratchField(const ScratchField&) = delete;
+  ScratchField& operator=(const ScratchField&) = delete;
+
+  // The client area and margins of a field of `size` in `font`; the
+  // margins follow the font's and the field's size when the font is set.
+  SIZE Room(SIZE size, HFONT font) {
+    if (window_ == nullptr)
+      window_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | kEditStyle, 0, 0,
+                                size.cx, size.cy, form_, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    if (window_ == nullptr) return size;
+    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    RECT client{};
+    GetClientRect(window_, &client);
+    const auto margins = static_cast<DWORD>(SendMessageW(window_, EM_GETMARGINS, 0, 0));
+    return {client.right - LOWORD(margins) - HIWORD(margins), client.bottom};
+  }
+
+ private:
+  HWND form_;
+  HWND window_ = nullptr;
+};
+
+// What the controls draw their texts in, inside their rectangles of `size`:
+// a button keeps its edges and a little room (and its glyph beside the
+// caption), a group box its caption's indent on both sides, a field its
+// border and margins, which `field` gives in `font`.
+SIZE RoomForText(const ControlDescription& described, SIZE size, UINT dpi, ScratchField& field,
+                 HFONT font) {
+  SIZE room = size;
   switch (described.kind) {
     case ControlKind::kButton:
     case ControlKind::kCloseButton:
@@ -178,11 +311,9 @@ SIZE RoomForText(HWND control, const ControlDescription& described, UINT dpi) {
     case ControlKind::kGroupBox:
       room.cx -= 2 * Scaled(8, dpi);
       break;
-    case ControlKind::kEdit: {
-      const auto margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
-      room.cx -= LOWORD(margins) + HIWORD(margins);
+    case ControlKind::kEdit:
+      room = field.Room(size, font);
       break;
-    }
     case ControlKind::kLabel:
     case ControlKind::kComboBox:
       break;
@@ -197,7 +328,13 @@ int TextWidth(HWND control) {
   if (length == 0) return 0;
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-  return TextExtent(control, text).cx;
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const int width = TextExtent(dc, text).cx;
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return width;
 }
 
 std::wstring FormFontFace(UINT dpi, double points) {
@@ -229,8 +366,6 @@ Form::Form(const FormDescription& description, HWND owner) : description_(descri
 Form::~Form() {
   std::erase(LiveForms(), this);
   if (window_ != nullptr) DestroyWindow(window_);
-  for (HICON icon : {bigIcon_, smallIcon_, closeGlyph_})
-    if (icon != nullptr) DestroyIcon(icon);
   if (font_ != nullptr) DeleteObject(font_);
 }
 
@@ -293,9 +428,14 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowTextW(window_, WideFromCp1251(description_.caption).c_str());
+      // Each control is made at its place and in the font it keeps, fitted
+      // before any exists; what serves only accessibility waits for its
+      // first client (AnswerAccessibility).
+      dpi_ = DpiOf(window_);
+      UseFont(FittingPoints());
+      SetIcons();
       CreateControls();
-      LayOut(DpiOf(window_), nullptr);
-      Annotate();
+      PlaceForm(nullptr);
       return FALSE;  // the focus is set when the form first becomes active
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -345,6 +485,9 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       OnControlCommand(control.name, HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return TRUE;
     }
+    case WM_GETOBJECT:
+      AnswerAccessibility();
+      return FALSE;
     case WM_CLOSE:
       if (ready_) OnClose();
       return TRUE;
@@ -359,6 +502,7 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Form::CreateControls() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
+  const HICON closeGlyph = SharedIcon(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
   int id = kFirstControlId;
   // In the description's order, which is the Tab order: each control goes
   // to the bottom of the z-order, after the one before.
@@ -369,15 +513,23 @@ void Form::CreateControls() {
     // a space after the caption keeps the letter, and is not seen.
     const std::wstring caption =
         Caption(control) + (control.kind == ControlKind::kGroupBox ? L" " : L"");
+    const RECT place = PlaceOf(control);
     const HWND child = CreateWindowExW(
-        exStyle, ClassOf(control.kind), caption.c_str(), StyleOf(control), 0, 0, 0, 0,
-        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+        exStyle, ClassOf(control.kind), caption.c_str(), StyleOf(control), place.left, place.top,
+        place.right - place.left, place.bottom - place.top, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (child == nullptr) continue;
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     // The name, for anyone who looks at the window from outside.
     SetPropW(child, L"Ranvel.Name", const_cast<char*>(control.name));
     if (control.kind == ControlKind::kEdit && control.readOnly)
-      SetWindowSubclass(child, NoInputProc, 1, 0);
+      SetWindowSubclass(child, NoInputProc, kNoInputId, 0);
+    if (!IsEmpty(AccessibleTextOf(description_, control)))
+      SetWindowSubclass(child, AskedForProc, kAskedForId, reinterpret_cast<DWORD_PTR>(this));
+    if (control.kind == ControlKind::kCloseButton)
+      SendMessageW(child, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
     children_.push_back({&control, child});
+    if (control.kind == ControlKind::kComboBox) FitComboBox(children_.back());
   }
   if (const ControlDescription* focus = FindControl(description_, description_.firstFocus))
     savedFocus_ = Control(focus->name);
@@ -399,7 +551,8 @@ void Form::ReleaseChildren() {
   for (const Child& child : children_) {
     if (!IsWindow(child.window)) continue;
     RemovePropW(child.window, L"Ranvel.Name");
-    RemoveWindowSubclass(child.window, NoInputProc, 1);
+    RemoveWindowSubclass(child.window, NoInputProc, kNoInputId);
+    RemoveWindowSubclass(child.window, AskedForProc, kAskedForId);
   }
   children_.clear();
 }
@@ -414,25 +567,24 @@ void Form::RestoreFocus() {
 void Form::LayOut(UINT dpi, const RECT* suggested) {
   dpi_ = dpi;
   fontPoints_ = 0;  // the font of another DPI
-  UseFont(kFormPointSize);
+  UseFont(FittingPoints());
   SetIcons();
+  const HICON closeGlyph = SharedIcon(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
   for (const Child& child : children_) {
     if (child.description->kind == ControlKind::kCloseButton)
-      SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph_));
+      SendMessageW(child.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
     PlaceControl(child);
   }
-  // Measured in the controls as placed; a smaller font gives the drop-down
-  // list another closed height, which is made right again.
-  FitFont();
-  if (fontPoints_ != kFormPointSize)
-    for (const Child& child : children_)
-      if (child.description->kind == ControlKind::kComboBox) PlaceControl(child);
+  PlaceForm(suggested);
+  InvalidateRect(window_, nullptr, TRUE);
+}
 
+void Form::PlaceForm(const RECT* suggested) {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
-  RECT frame = {0, 0, Scaled(description_.clientWidth, dpi),
-                Scaled(description_.clientHeight, dpi)};
-  AdjustWindowRectForDpi(frame, style, exStyle, dpi);
+  RECT frame = {0, 0, Scaled(description_.clientWidth, dpi_),
+                Scaled(description_.clientHeight, dpi_)};
+  AdjustWindowRectForDpi(frame, style, exStyle, dpi_);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   frameSize_ = {width, height};
@@ -445,11 +597,10 @@ void Form::LayOut(UINT dpi, const RECT* suggested) {
     left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   } else {
-    left = Scaled(description_.left, dpi);
-    top = Scaled(description_.top, dpi);
+    left = Scaled(description_.left, dpi_);
+    top = Scaled(description_.top, dpi_);
   }
   SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Form::UseFont(double points) {
@@ -463,37 +614,46 @@ void Form::UseFont(double points) {
   if (oldFont != nullptr) DeleteObject(oldFont);
 }
 
-void Form::FitFont() {
-  const double points = FittingPointSize(
-      description_, [this](const ControlDescription& control, const ControlText& text,
-                           double size) {
-        const HWND window = Control(control.name);
-        if (window == nullptr) return true;
-        UseFont(size);
-        const SIZE needed = TextExtent(window, Wide(text));
-        const SIZE room = RoomForText(window, control, dpi_);
-        return needed.cx <= room.cx && needed.cy <= room.cy;
-      });
-  UseFont(points);
+double Form::FittingPoints() const {
+  // Each text in a font of each size tried, against the room its control's
+  // designed rectangle gives: no control is made or changed for it.
+  MeasuringDc measuring;
+  ScratchField field(window_);
+  return FittingPointSize(description_, [&](const ControlDescription& control,
+                                            const ControlText& text, double points) {
+    const HFONT font = measuring.Use(dpi_, points);
+    const Rect rect = RectInForm(description_, control);
+    const SIZE needed = measuring.Extent(Wide(text));
+    const SIZE room = RoomForText(control, {Scaled(rect.width, dpi_), Scaled(rect.height, dpi_)},
+                                  dpi_, field, font);
+    return needed.cx <= room.cx && needed.cy <= room.cy;
+  });
 }
 
-void Form::PlaceControl(const Child& child) {
-  const ControlDescription& control = *child.description;
+RECT Form::PlaceOf(const ControlDescription& control) const {
   const Rect rect = RectInForm(description_, control);
   const int left = Scaled(rect.left, dpi_);
   const int top = Scaled(rect.top, dpi_);
-  const int width = Scaled(rect.width, dpi_);
-  const int height = Scaled(rect.height, dpi_);
-  if (control.kind != ControlKind::kComboBox) {
-    SetWindowPos(child.window, nullptr, left, top, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    return;
-  }
-  // A drop-down list's window reaches down over its open list; its closed
-  // height follows from the height of its selection field, which is made
-  // to give the designed height.
+  int height = Scaled(rect.height, dpi_);
+  // A drop-down list's window reaches down over its open list.
+  if (control.kind == ControlKind::kComboBox)
+    height += std::max(1, control.visibleItems) * Scaled(control.itemHeight, dpi_) + 2;
+  return {left, top, left + Scaled(rect.width, dpi_), top + height};
+}
+
+void Form::PlaceControl(const Child& child) {
+  const RECT place = PlaceOf(*child.description);
+  SetWindowPos(child.window, nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (child.description->kind == ControlKind::kComboBox) FitComboBox(child);
+}
+
+void Form::FitComboBox(const Child& child) const {
+  // A drop-down list's closed height follows from the height of its
+  // selection field, which is made to give the designed height.
+  const ControlDescription& control = *child.description;
+  const int height = Scaled(RectInForm(description_, control).height, dpi_);
   const int item = Scaled(control.itemHeight, dpi_);
-  const int rows = std::max(1, control.visibleItems);
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof parts;
   // The rows are the list box's; the combo box passes on a row height only
@@ -501,9 +661,8 @@ void Form::PlaceControl(const Child& child) {
   if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr)
     SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, item);
   SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
-  SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(rows), 0);
-  SetWindowPos(child.window, nullptr, left, top, width, height + rows * item + 2,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(1, control.visibleItems)),
+               0);
   // The closed height follows the selection field's, by a border that
   // differs between systems: step the field until the height is right.
   auto field =
@@ -519,21 +678,24 @@ void Form::PlaceControl(const Child& child) {
 }
 
 void Form::SetIcons() {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const auto load = [&](int id, int size) {
-    return static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-  };
-  for (HICON icon : {bigIcon_, smallIcon_, closeGlyph_})
-    if (icon != nullptr) DestroyIcon(icon);
   // The main window's task-bar button and Alt+Tab show the application's
-  // icon; the caption bars of both windows the window icon.
+  // icon; the caption bars of both windows the window icon. An owned
+  // window has neither button nor place in Alt+Tab, so no large icon.
   const bool ownButton = GetWindow(window_, GW_OWNER) == nullptr;
-  bigIcon_ = load(ownButton ? IDI_RANVEL : IDI_WINDOW, SystemMetricForDpi(SM_CXICON, dpi_));
-  smallIcon_ = load(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, dpi_));
-  closeGlyph_ = load(IDI_CLOSE_GLYPH, Scaled(16, dpi_));
-  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+  if (ownButton)
+    SendMessageW(
+        window_, WM_SETICON, ICON_BIG,
+        reinterpret_cast<LPARAM>(SharedIcon(IDI_RANVEL, SystemMetricForDpi(SM_CXICON, dpi_))));
+  SendMessageW(
+      window_, WM_SETICON, ICON_SMALL,
+      reinterpret_cast<LPARAM>(SharedIcon(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, dpi_))));
+}
+
+void Form::AnswerAccessibility() {
+  // Not before the fields exist, and once.
+  if (annotated_ || children_.empty()) return;
+  annotated_ = true;
+  if (StartCom()) Annotate();
 }
 
 void Form::Annotate() {
@@ -541,8 +703,8 @@ void Form::Annotate() {
   // controls with captions of their own are read by them. Without COM, or
   // without the service, Windows reads a field by the label before it.
   IAccPropServices* services = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IAccPropServices, reinterpret_cast<void**>(&services))))
+  if (FAILED(TheCom().create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IAccPropServices, reinterpret_cast<void**>(&services))))
     return;
   accessibleNames_ = services;
   const auto set = [&](HWND window, const MSAAPROPID& property, const ControlText& text) {
@@ -552,12 +714,17 @@ void Form::Annotate() {
   };
   for (const Child& child : children_) {
     const AccessibleText text = AccessibleTextOf(description_, *child.description);
-    if (text.name.empty() && text.description.empty()) continue;
+    if (IsEmpty(text)) continue;
     // Cleared when the fields go, whichever of the two was set.
     named_.push_back(child.window);
     set(child.window, PROPID_ACC_NAME, text.name);
     set(child.window, PROPID_ACC_DESCRIPTION, text.description);
   }
+}
+
+void EndAccessibility() {
+  Com& com = TheCom();
+  if (std::exchange(com.started, false)) com.uninitialize();
 }
 
 }  // namespace ranvel::ui::win32

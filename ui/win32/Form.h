@@ -48,6 +48,10 @@ class Form {
   // the program, which it has then handled.
   static bool TakeDialogKey(MSG& message);
 
+  // A client of accessibility asked for the form or one of its fields
+  // (WM_GETOBJECT): the names and descriptions are set, once.
+  void AnswerAccessibility();
+
  protected:
   // Creates the form, hidden, with its controls; `owner` stays under it.
   Form(const FormDescription& description, HWND owner);
@@ -67,16 +71,24 @@ class Form {
 
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // Each control at its place at dpi_, in font_.
   void CreateControls();
-  // Fonts, icons, rectangles and the window's size for `dpi`; at `suggested`
-  // when the system proposes a place (WM_DPICHANGED), else where the form
-  // is placed by its description.
+  // Fonts, icons, rectangles and the window's size for a new `dpi`
+  // (WM_DPICHANGED), at the place that the system suggests.
   void LayOut(UINT dpi, const RECT* suggested);
+  // The window's size at dpi_; at `suggested`, else where the form is
+  // placed by its description.
+  void PlaceForm(const RECT* suggested);
+  // A control's rectangle at dpi_; a drop-down list's with its open list.
+  RECT PlaceOf(const ControlDescription& control) const;
   void PlaceControl(const Child& child);
+  // A drop-down list's rows, and its closed height the designed one.
+  void FitComboBox(const Child& child) const;
   // The forms' font at `points` for dpi_, on the form and every control.
   void UseFont(double points);
-  // The size of the font at which the texts fit (ui/TextFit.h).
-  void FitFont();
+  // The size of the font at which the texts fit (ui/TextFit.h), measured
+  // before the controls exist or are changed.
+  double FittingPoints() const;
   void SetIcons();
   void RestoreFocus();
   void Annotate();
@@ -90,15 +102,13 @@ class Form {
   SIZE frameSize_ = {0, 0};
   HFONT font_ = nullptr;
   double fontPoints_ = 0;
-  HICON bigIcon_ = nullptr;
-  HICON smallIcon_ = nullptr;
-  HICON closeGlyph_ = nullptr;
   // The control that had the focus when the form was last deactivated.
   HWND savedFocus_ = nullptr;
   // The names and descriptions given to fields, which are cleared when the
   // fields go; nullptr where the system has no service.
   IAccPropServices* accessibleNames_ = nullptr;
   std::vector<HWND> named_;
+  bool annotated_ = false;
   // Set while the derived form's part exists, so that its overrides may run.
   bool ready_ = false;
 
@@ -108,6 +118,10 @@ class Form {
   void MarkReady() { ready_ = true; }
   void MarkGoing() { ready_ = false; }
 };
+
+// Ends COM on the program's thread when a client of accessibility started
+// it; once the forms are gone.
+void EndAccessibility();
 
 // The width of a control's caption in its font.
 int TextWidth(HWND control);

@@ -7,7 +7,6 @@
 #include "ui/win32/Ranvel_1.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 namespace ranvel::ui {
 
@@ -16,8 +15,6 @@ int RunProgram(int, char*[]) {
   BecomeDpiAware();
   const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
-  // For the names that accessibility reads (Form::Annotate).
-  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
   int code = 0;
   {
@@ -28,7 +25,7 @@ int RunProgram(int, char*[]) {
     mainWindow->ShowAndActivate();
     code = RunMessageLoop();
   }
-  if (com) CoUninitialize();
+  EndAccessibility();
   return code;
 }
 

@@ -1,5 +1,8 @@
 #include "ui/win32/Ranvel_1.h"
 
+#include <iterator>
+#include <string>
+
 #include "ui/MainWindowDescription.h"
 #include "ui/win32/ErrorBox.h"
 #include "ui/win32/Inform.h"
@@ -12,6 +15,26 @@ TfRanvel* fRanvel = nullptr;
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
+
+// A control's text, set only when it changes: every WM_SETTEXT repaints the
+// control, also with the text it shows.
+class WindowText final : public ui::WrittenText {
+ public:
+  explicit WindowText(HWND window) : window_(window) {}
+  void Show(std::string_view text) override {
+    const std::wstring wide = ui::win32::WideFromCp1251(text);
+    // A text as long as the buffer or longer is always written.
+    wchar_t shown[80];
+    const int length = GetWindowTextW(window_, shown, static_cast<int>(std::size(shown)));
+    if (wide.size() < std::size(shown) - 1 &&
+        std::wstring_view(shown, static_cast<std::size_t>(length)) == wide)
+      return;
+    SetWindowTextW(window_, wide.c_str());
+  }
+
+ private:
+  HWND window_;
+};
 
 }  // namespace
 
@@ -72,6 +95,13 @@ void TfRanvel::OnClose() {
 void TfRanvel::SetControlText(std::string_view control, std::string_view text) {
   if (const HWND window = Control(control))
     SetWindowTextW(window, ui::win32::WideFromCp1251(text).c_str());
+}
+
+ui::WrittenText* TfRanvel::TextControl(std::string_view control) {
+  const HWND window = Control(control);
+  if (window == nullptr) return nullptr;
+  controlTexts_.push_back(std::make_unique<WindowText>(window));
+  return controlTexts_.back().get();
 }
 
 TextList& TfRanvel::PortEntries() { return *portList_; }

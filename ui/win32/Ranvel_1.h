@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ui/MainWindowHandlers.h"
 #include "ui/win32/Form.h"
@@ -29,12 +30,14 @@ class TfRanvel final : public ui::win32::Form, private ui::MainWindowFrontEnd {
 
  private:
   void SetControlText(std::string_view control, std::string_view text) override;
+  ui::WrittenText* TextControl(std::string_view control) override;
   TextList& PortEntries() override;
   std::string ShownPort() const override;
   void ShowInformation() override;
   void ShowErrorBox(std::string_view message) override;
 
   std::unique_ptr<ui::win32::PortList> portList_;
+  std::vector<std::unique_ptr<ui::WrittenText>> controlTexts_;
   std::unique_ptr<ui::MainWindowHandlers> handlers_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acquisition/FrameReader.h"
+#include "acquisition/ReadingDisplay.h"
 #include "port/PortConnection.h"
 #include "tests/support/LogicFixture.h"
 #include "text/OutputTexts.h"
@@ -305,6 +306,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextCase{"Exclamation0x21", "a!", "a!"}, ErrorTextCase{"Slash0x2F", "a/", "a/."},
         ErrorTextCase{"Digit", "code 5", "code 5."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Extraction empties each field before it gives it its value; the window
+// draws the value alone, once.
+TEST_F(MainWindowHandlersTest, AFieldEmptiedThenGivenItsValueReceivesTheValueOnly) {
+  FrameText = "Bx: 12.34 By: -5.678 Bz: +0.005 B:  13.07 ";
+  ShowResult();
+  EXPECT_THAT(window.written, ElementsAre(Written{"eBx", "12.34"}, Written{"eBy", "-5.678"},
+                                          Written{"eBz", "+0.005"}, Written{"eB", "13.07"}));
+}
+
+// An emptying that no value of the same field follows still reaches the
+// window, before whatever is written next or when the handler ends.
+TEST_F(MainWindowHandlersTest, AnEmptyingWithNoValueAfterItIsShown) {
+  Output().SetBx("");
+  Output().SetReady("r");
+  Output().SetB("");
+  Output().SetB("");
+  Output().SetB("4");
+  Output().SetBy("");
+  handlers.tTimerTimer();  // not running: the tick writes nothing of its own
+  EXPECT_THAT(window.written, ElementsAre(Written{"eBx", ""}, Written{"eReady", "r"},
+                                          Written{"eB", "4"}, Written{"eBy", ""}));
+}
 
 }  // namespace
 }  // namespace ranvel::ui
