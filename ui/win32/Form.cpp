@@ -323,20 +323,6 @@ SIZE RoomForText(const ControlDescription& described, SIZE size, UINT dpi, Scrat
 
 }  // namespace
 
-int TextWidth(HWND control) {
-  const int length = GetWindowTextLengthW(control);
-  if (length == 0) return 0;
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  const int width = TextExtent(dc, text).cx;
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return width;
-}
-
 std::wstring FormFontFace(UINT dpi, double points) {
   // The system's faces, looked up once.
   static const bool designedFace = HasFace(L"MS Sans Serif");

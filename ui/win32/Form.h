@@ -123,8 +123,6 @@ class Form {
 // it; once the forms are gone.
 void EndAccessibility();
 
-// The width of a control's caption in its font.
-int TextWidth(HWND control);
 
 // The face of the forms' font at `dpi` and `points`: "MS Sans Serif" at
 // 8 pt and 96 DPI, which its bitmap face is drawn for; its TrueType twin of
