@@ -59,11 +59,12 @@ if ((windows)); then
   wineboot -i >"$run/wineboot.log" 2>&1
   wine winecfg -v win7
   mkdir -m 700 "$run/lines"
-  "$sim_build/tools/ranvel-sim" --runtime-dir "$run/lines" --name COM37 --rate 10 \
+  "$sim_build/simulator/ranvel-sim" --runtime-dir "$run/lines" --name COM37 --rate 10 \
     --exit-with-parent --fail-on-input >"$run/sim.log" 2>&1 &
   sim_pid=$!
   wine reg add 'HKLM\Software\Wine\Ports' /v COM37 /d "$run/lines/COM37" /f >/dev/null
   for _ in $(seq 300); do [[ -L $run/lines/COM37 ]] && break; sleep 0.1; done
+  [[ -L $run/lines/COM37 ]] || { cat "$run/sim.log" >&2; echo "the simulator did not offer COM37" >&2; exit 1; }
   # The server reads the port table when it starts, and stays up, as on a
   # machine where Wine already runs.
   wineserver -k
