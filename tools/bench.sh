@@ -16,6 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source tools/packages.sh
+source tools/lib.sh
 
 windows=0 quick=0
 for arg in "$@"; do
@@ -28,38 +29,34 @@ done
 echo "cores: $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 
 if ((windows)); then
-  tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${WINE_PACKAGES[@]}" xvfb
+  tools/install-deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${UI_PACKAGES[@]}" \
+    "${WINE_PACKAGES[@]}" xvfb
   runs=15 seconds=30
   ((quick)) && runs=3 seconds=10
-  sim_build=$root/build/wine-lines
-  cmake -S . -B "$sim_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVEL_BUILD_UI=OFF \
-    -DRANVEL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$sim_build" --target ranvel-sim
+  # The simulator as the test command builds it (the werror build).
+  cmake --preset werror >/dev/null
+  cmake --build --preset werror --target ranvel-sim
+  simulator=$root/build/test/simulator/ranvel-sim
   cmake --preset windows >/dev/null
   cmake --build --preset windows --target Ranvel PlainWindows bench_windows
   build=$root/build/win-cross
   program=$(realpath "${RANVEL_BENCH_PROGRAM:-$build/ui/win32/Ranvel.exe}")
 
   run=$(mktemp -d "${TMPDIR:-/tmp}/ranvel-bench-wine.XXXXXX")
-  export WINEPREFIX=$run/prefix
-  source cmake/wine-run.sh
-  sim_pid= xvfb_pid=
+  sim_pid= XVFB_PID=
   cleanup() {
     wineserver -k 2>/dev/null || true
     [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$run"
   }
   trap cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$run/display" >"$run/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 300); do [[ -s $run/display ]] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$run/display")
+  start_display "$run" 1920x1080
   # Windows 7 at 96 DPI, as the oldest lab PCs; the instrument on COM37.
-  wineboot -i >"$run/wineboot.log" 2>&1
+  fresh_prefix "$run/prefix"
   wine winecfg -v win7
   mkdir -m 700 "$run/lines"
-  "$sim_build/simulator/ranvel-sim" --runtime-dir "$run/lines" --name COM37 --rate 10 \
+  "$simulator" --runtime-dir "$run/lines" --name COM37 --rate 10 \
     --exit-with-parent --fail-on-input >"$run/sim.log" 2>&1 &
   sim_pid=$!
   wine reg add 'HKLM\Software\Wine\Ports' /v COM37 /d "$run/lines/COM37" /f >/dev/null
