@@ -50,9 +50,9 @@ Clock::duration LineTime(nanoseconds character, DWORD count, Clock::duration bou
   return character * count;
 }
 
-ReadOutcome Gone() { return {0, ERROR_DEVICE_NOT_CONNECTED}; }
+ReadOutcome Gone() { return {0, ERROR_DEVICE_NOT_CONNECTED, std::nullopt}; }
 
-ReadOutcome Failed(int error) { return {0, ErrorFromErrno(error)}; }
+ReadOutcome Failed(int error) { return {0, ErrorFromErrno(error), std::nullopt}; }
 
 }  // namespace
 
@@ -91,18 +91,35 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
   const auto deadline = waiter.Now() + plan.total;
   DWORD got = 0;
   Clock::time_point lastByte;
+  // The line was carrying bytes to this handle a moment ago: the next ones
+  // are on their way. A read that ends with its first bytes still waits
+  // for them.
+  bool flowing = !plan.returnOnFirstBytes && plan.lastByte &&
+                 plan.characterTime > nanoseconds::zero() &&
+                 waiter.Now() - *plan.lastByte <= 2 * plan.characterTime;
+  // How many characters the line could carry in the last wait, when that
+  // slept out line time without looking for input.
+  std::int64_t carriable = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, bytes + got, size - got);
+    const DWORD wanted = size - got;
+    const ssize_t n = ::read(fd, bytes + got, wanted);
+    // A sleep after which clearly less had come than the line could carry
+    // (under three quarters: a UART's clock may be a little slow): the line
+    // has paused.
+    const bool paused = carriable > 0 && std::max<ssize_t>(n, 0) < carriable - carriable / 4;
+    carriable = 0;
     if (n > 0) {
       got += static_cast<DWORD>(n);
       lastByte = waiter.Now();
       if (plan.returnOnFirstBytes) break;
-      continue;
+      // A short read took all there was: wait before reading again.
+      if (static_cast<DWORD>(n) == wanted) continue;
+    } else {
+      if (n == 0) return Gone();  // the line hung up
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EAGAIN) return Failed(error);
     }
-    if (n == 0) return Gone();  // the line hung up
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error != EAGAIN) return Failed(error);
 
     if (plan.returnAtOnce) break;
     auto until = deadline;
@@ -112,17 +129,23 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
 
     // Once bytes flow, the last of those still wanted cannot come before the
     // line has carried all the others: sleep that long (within the read's own
-    // limits) rather than wake for each byte, then read what has come.
+    // limits) rather than wake for each byte, then read what has come. Once
+    // the line has paused, the next byte may be long in coming: wait for it.
     // Asking for no events still ends the wait at once on a hang-up or an
     // error, so an unplug is seen as soon as with POLLIN.
     short events = POLLIN;
-    if (got > 0) {
-      const auto line = LineTime(plan.characterTime, size - got - 1, until - now);
-      if (line > Clock::duration::zero()) {
+    if ((got > 0 || flowing) && !paused) {
+      // Before the first byte the interval has not begun; it must still end
+      // the read in time should that byte come at once.
+      if (got == 0 && plan.interval) until = std::min(until, now + *plan.interval);
+      const auto carried = LineTime(plan.characterTime, size - got - 1, until - now);
+      if (carried > Clock::duration::zero()) {
         events = 0;
-        until = now + line;
+        until = now + carried;
+        carriable = carried / plan.characterTime;
       }
     }
+    flowing = false;
     pollfd p{fd, events, 0};
     const int ready = waiter.Wait(
         p, std::clamp<Clock::duration>(until - now, Clock::duration::zero(), kWaitLimit));
@@ -133,7 +156,9 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     }
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Gone();
   }
-  return {got, ERROR_SUCCESS};
+  ReadOutcome outcome{got, ERROR_SUCCESS, std::nullopt};
+  if (got > 0) outcome.lastByte = lastByte;
+  return outcome;
 }
 
 }  // namespace ranvel::platform

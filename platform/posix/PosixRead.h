@@ -25,6 +25,10 @@ struct ReadPlan {
   // carry most of the rest before it looks again, instead of waking for
   // every byte.
   std::chrono::nanoseconds characterTime{0};
+  // When the handle's last read took a byte; none: it took none. A read
+  // that starts within two character times of that finds the line still
+  // carrying its bytes, and lets the line carry them at once.
+  std::optional<ReadWaiter::Clock::time_point> lastByte;
 
   friend bool operator==(const ReadPlan&, const ReadPlan&) = default;
 };
@@ -40,6 +44,8 @@ std::chrono::nanoseconds CharacterTime(const DCB& line);
 struct ReadOutcome {
   DWORD bytes = 0;
   DWORD error = ERROR_SUCCESS;  // set when the read failed; no bytes then
+  // When the read took its last byte; none when it took none.
+  std::optional<ReadWaiter::Clock::time_point> lastByte;
 };
 
 // Reads up to `size` bytes from the non-blocking descriptor `fd` as `plan`

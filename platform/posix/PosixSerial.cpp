@@ -90,7 +90,7 @@ HANDLE PosixSerial::CreateFileA(const char* fileName, DWORD desiredAccess, DWORD
     return INVALID_HANDLE_VALUE;
   }
   const HANDLE handle = nextHandle_++;
-  ports_.emplace(handle, Port{std::move(held), LineStateOf(t, FreshLineState()), {}});
+  ports_.emplace(handle, Port{std::move(held), LineStateOf(t, FreshLineState()), {}, std::nullopt});
   return handle;
 }
 
@@ -183,7 +183,9 @@ BOOL PosixSerial::ReadFile(HANDLE file, void* buffer, DWORD numberOfBytesToRead,
   // that cannot tell waits for each byte.
   termios t{};
   if (::tcgetattr(fd, &t) == 0) plan.characterTime = CharacterTime(LineStateOf(t, port->kept));
+  plan.lastByte = port->lastByte;
   const ReadOutcome outcome = ReadAsPlanned(fd, buffer, numberOfBytesToRead, plan, waiter_);
+  port->lastByte = outcome.lastByte;
   if (outcome.error != ERROR_SUCCESS) return Fail(outcome.error);
   *numberOfBytesRead = outcome.bytes;
   return TRUE;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/SerialBackend.h"
@@ -64,6 +65,9 @@ class PosixSerial final : public SerialBackend {
     PosixDevice device;
     DCB kept;  // what termios cannot hold, as the last SetCommState gave it
     COMMTIMEOUTS timeouts;
+    // When the last read took a byte, for the next read to know that the
+    // line is carrying more.
+    std::optional<ReadWaiter::Clock::time_point> lastByte;
   };
 
   // The open port of `handle`; nothing, with ERROR_INVALID_HANDLE, for

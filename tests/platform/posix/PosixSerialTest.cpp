@@ -53,6 +53,34 @@ class PosixSerialTest : public ::testing::Test {
 
   void SetTimeouts(HANDLE h, COMMTIMEOUTS t) { ASSERT_TRUE(serial.SetCommTimeouts(h, &t)); }
 
+  // One byte of 10 bits at 9600 baud on a line whose clock runs a hair
+  // fast: a byte is there as soon as its line time at the nominal rate has
+  // passed.
+  static constexpr auto kByteTime = std::chrono::microseconds(1040);
+
+  // The test device opened through `paced`, a layer on a line's own clock,
+  // at 9600 baud with the instrument's time-outs (420 ms for 64 bytes).
+  HANDLE OpenPaced(PosixSerial& paced) {
+    const HANDLE h = OpenDevice(paced, "COM200");
+    if (h == INVALID_HANDLE_VALUE) return h;
+    DCB dcb;
+    EXPECT_TRUE(paced.GetCommState(h, &dcb));
+    dcb.BaudRate = 9600;
+    EXPECT_TRUE(paced.SetCommState(h, &dcb));
+    COMMTIMEOUTS t = kInstrumentTimeouts;
+    EXPECT_TRUE(paced.SetCommTimeouts(h, &t));
+    return h;
+  }
+
+  static std::string ReadPaced(PosixSerial& paced, HANDLE h, DWORD size) {
+    return testing::EndsWithin(std::chrono::seconds(8), "a read", [&] {
+      std::string buffer(size, '\0');
+      DWORD got = 0;
+      EXPECT_TRUE(paced.ReadFile(h, buffer.data(), size, &got, nullptr));
+      return buffer.substr(0, got);
+    });
+  }
+
   // Every read of the layer ends within its wait limit; one that does not
   // fails the test within seconds.
   ReadResult Read(HANDLE h, DWORD size) {
@@ -543,48 +571,74 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome)
 
 // How often a read of 64 bytes wakes while they come at line speed, counted
 // on the line's own clock: once bytes flow, it sleeps out the line time of
-// those still wanted, so it wakes a few times, not once per byte, and still
-// ends the moment the last byte has come.
+// those still wanted, and once the line has paused it waits for the next
+// byte rather than sleeping on, so it wakes a few times, not once per byte,
+// and still ends the moment the last byte has come.
 TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
   struct Case {
     const char* what;
     std::size_t pauseAfter;  // bytes sent before the pause; 0: none
     std::chrono::milliseconds pause;
+    int mostWakeUps;
   };
   const Case cases[] = {
-      {"one after another", 0, 0ms},
-      {"a frame, a pause, the next frame", 40, 100ms},
+      // The first byte, the line time of all but the last, the last.
+      {"one after another", 0, 0ms, 3},
+      // ... and the first byte after the pause, and the line time of the rest.
+      {"a frame, a pause, the next frame", 40, 100ms, 5},
   };
-  // One byte of 10 bits at 9600 baud, and more than one byte per wake-up
-  // on average.
-  constexpr auto kByteTime = 1042us;
-  constexpr int kFewWakeUps = 16;
   std::string all;
   for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ClockedLine line(pty, all, kByteTime, c.pauseAfter, c.pause);
     PosixSerial paced(roots, line);
-    const HANDLE h = OpenDevice(paced, "COM200");
+    const HANDLE h = OpenPaced(paced);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DCB dcb;
-    ASSERT_TRUE(paced.GetCommState(h, &dcb));
-    dcb.BaudRate = 9600;
-    ASSERT_TRUE(paced.SetCommState(h, &dcb));
-    COMMTIMEOUTS t = kInstrumentTimeouts;  // 420 ms for 64 bytes
-    ASSERT_TRUE(paced.SetCommTimeouts(h, &t));
 
-    const std::string bytes = testing::EndsWithin(8s, "a read", [&] {
-      std::string buffer(64, '\0');
-      DWORD got = 0;
-      EXPECT_TRUE(paced.ReadFile(h, buffer.data(), 64, &got, nullptr));
-      return buffer.substr(0, got);
-    });
-    EXPECT_EQ(bytes, all);
-    EXPECT_LE(line.waits(), kFewWakeUps) << "woke " << line.waits() << " times for 64 bytes";
+    EXPECT_EQ(ReadPaced(paced, h, 64), all);
+    EXPECT_LE(line.waits(), c.mostWakeUps) << "woke " << line.waits() << " times for 64 bytes";
     EXPECT_EQ(line.elapsed(), line.lastArrival()) << "ended later than the last byte";
     paced.CloseHandle(h);
   }
+}
+
+// A read that starts as the one before it took its last byte finds the line
+// still carrying the frame: it lets the line carry what it wants at once,
+// without first waking for the next byte.
+TEST_F(PosixSerialTest, AReadRightAfterAnotherLetsTheLineCarryItsBytesAtOnce) {
+  std::string all;
+  for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
+  testing::ClockedLine line(pty, all, kByteTime);
+  PosixSerial paced(roots, line);
+  const HANDLE h = OpenPaced(paced);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(ReadPaced(paced, h, 32), all.substr(0, 32));
+  const int before = line.waits();
+  EXPECT_EQ(ReadPaced(paced, h, 32), all.substr(32));
+  // The line time of all but the last, the last.
+  EXPECT_LE(line.waits() - before, 2) << "woke " << line.waits() - before << " times";
+  EXPECT_EQ(line.elapsed(), line.lastArrival()) << "ended later than the last byte";
+  paced.CloseHandle(h);
+}
+
+// ... but one that ends with its first bytes still ends the moment the
+// next byte has come.
+TEST_F(PosixSerialTest, AReadOnTheFirstBytesRightAfterAnotherEndsWithTheNextByte) {
+  std::string all;
+  for (int i = 0; i < 33; ++i) all += static_cast<char>('0' + i);
+  testing::ClockedLine line(pty, all, kByteTime);
+  PosixSerial paced(roots, line);
+  const HANDLE h = OpenPaced(paced);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(ReadPaced(paced, h, 32), all.substr(0, 32));
+  COMMTIMEOUTS onFirstBytes = Timeouts(MAXDWORD, MAXDWORD, 5000);
+  ASSERT_TRUE(paced.SetCommTimeouts(h, &onFirstBytes));
+  EXPECT_EQ(ReadPaced(paced, h, 64), all.substr(32));
+  EXPECT_EQ(line.elapsed(), line.lastArrival()) << "ended later than the byte";
+  paced.CloseHandle(h);
 }
 
 // At a slow rate the line time of the bytes still wanted is long; the wait
