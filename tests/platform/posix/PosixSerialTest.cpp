@@ -72,6 +72,13 @@ class PosixSerialTest : public ::testing::Test {
     return h;
   }
 
+  // `count` bytes that differ one from the next: '0', '1', ...
+  static std::string Counted(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += static_cast<char>('0' + i);
+    return bytes;
+  }
+
   static std::string ReadPaced(PosixSerial& paced, HANDLE h, DWORD size) {
     return testing::EndsWithin(std::chrono::seconds(8), "a read", [&] {
       std::string buffer(size, '\0');
@@ -546,8 +553,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome)
       {"a frame, a pause, the next frame", 40, 100ms},
       {"one byte, a pause, the rest", 1, 100ms},
   };
-  std::string all;
-  for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
+  const std::string all = Counted(64);
   const HANDLE h = Open();
   SetRate(h, 9600);
   SetTimeouts(h, kInstrumentTimeouts);  // 420 ms for 64 bytes
@@ -587,8 +593,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
       // ... and the first byte after the pause, and the line time of the rest.
       {"a frame, a pause, the next frame", 40, 100ms, 5},
   };
-  std::string all;
-  for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
+  const std::string all = Counted(64);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ClockedLine line(pty, all, kByteTime, c.pauseAfter, c.pause);
@@ -607,8 +612,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
 // still carrying the frame: it lets the line carry what it wants at once,
 // without first waking for the next byte.
 TEST_F(PosixSerialTest, AReadRightAfterAnotherLetsTheLineCarryItsBytesAtOnce) {
-  std::string all;
-  for (int i = 0; i < 64; ++i) all += static_cast<char>('0' + i);
+  const std::string all = Counted(64);
   testing::ClockedLine line(pty, all, kByteTime);
   PosixSerial paced(roots, line);
   const HANDLE h = OpenPaced(paced);
@@ -626,8 +630,7 @@ TEST_F(PosixSerialTest, AReadRightAfterAnotherLetsTheLineCarryItsBytesAtOnce) {
 // ... but one that ends with its first bytes still ends the moment the
 // next byte has come.
 TEST_F(PosixSerialTest, AReadOnTheFirstBytesRightAfterAnotherEndsWithTheNextByte) {
-  std::string all;
-  for (int i = 0; i < 33; ++i) all += static_cast<char>('0' + i);
+  const std::string all = Counted(33);
   testing::ClockedLine line(pty, all, kByteTime);
   PosixSerial paced(roots, line);
   const HANDLE h = OpenPaced(paced);
