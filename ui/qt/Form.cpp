@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -240,18 +241,40 @@ void FormGroupBox::paintEvent(QPaintEvent*) {
 
 QIcon ApplicationIcon() {
   EnsurePictures();
-  return QIcon(QStringLiteral(":/ranvel/ranvel.svg"));
+  // Drawn from its SVG at build time at the sizes an X window's icon
+  // carries; each given with its size, so that none is read before it is
+  // drawn.
+  QIcon icon;
+  for (const int size : {16, 32, 64, 128})
+    icon.addFile(QStringLiteral(":/ranvel/ranvel-%1.png").arg(size), QSize(size, size));
+  return icon;
 }
 
 QIcon WindowIcon() {
   EnsurePictures();
-  return QIcon(QStringLiteral(":/ranvel/window.xpm"));
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/ranvel/window.xpm"), QSize(32, 32));
+  return icon;
 }
 
 QIcon CloseGlyph(const QStyle& style) {
-  // The style finds the glyph in the icon theme by walking its folders,
-  // which is a good part of start-up: once serves both windows. The glyph
-  // is kept with the style, which goes with the application.
+  // Without an icon theme of the desktop's own, the style's glyph is its
+  // built-in picture, which it would take only after looking for
+  // "window-close" in every folder of the fallback theme "hicolor" (a good
+  // part of start-up; by convention that theme holds applications' icons
+  // alone). Where a desktop names its theme, the glyph is the theme's, as
+  // the style finds it, looked up once for both windows and kept with the
+  // style, which goes with the application.
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+    static const QString kBuiltIn =
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png");
+    if (QFile::exists(kBuiltIn.arg(16))) {
+      QIcon glyph;
+      for (const int size : {16, 32, 128}) glyph.addFile(kBuiltIn.arg(size), QSize(size, size));
+      return glyph;
+    }
+  }
   static constexpr char kKept[] = "ranvel.closeGlyph";
   const QVariant kept = style.property(kKept);
   if (kept.isValid()) return kept.value<QIcon>();
