@@ -23,6 +23,7 @@
 #include "text/Cp1251.h"
 #include "ui/TextFit.h"
 #include "ui/qt/FormControls.h"
+#include "ui/qt/PicturesOnDemand.h"
 
 // Resources of a static library are not registered on their own.
 static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
@@ -242,19 +243,16 @@ void FormGroupBox::paintEvent(QPaintEvent*) {
 QIcon ApplicationIcon() {
   EnsurePictures();
   // Drawn from its SVG at build time at the sizes an X window's icon
-  // carries; each given with its size, so that none is read before it is
-  // drawn.
-  QIcon icon;
+  // carries.
+  PictureFiles files;
   for (const int size : {16, 32, 64, 128})
-    icon.addFile(QStringLiteral(":/ranvel/ranvel-%1.png").arg(size), QSize(size, size));
-  return icon;
+    files.emplace_back(QStringLiteral(":/ranvel/ranvel-%1.png").arg(size), QSize(size, size));
+  return PicturesOnDemand(std::move(files));
 }
 
 QIcon WindowIcon() {
   EnsurePictures();
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/ranvel/window.xpm"), QSize(32, 32));
-  return icon;
+  return PicturesOnDemand({{QStringLiteral(":/ranvel/window.xpm"), QSize(32, 32)}});
 }
 
 QIcon CloseGlyph(const QStyle& style) {
@@ -270,9 +268,10 @@ QIcon CloseGlyph(const QStyle& style) {
     static const QString kBuiltIn =
         QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png");
     if (QFile::exists(kBuiltIn.arg(16))) {
-      QIcon glyph;
-      for (const int size : {16, 32, 128}) glyph.addFile(kBuiltIn.arg(size), QSize(size, size));
-      return glyph;
+      PictureFiles files;
+      for (const int size : {16, 32, 128})
+        files.emplace_back(kBuiltIn.arg(size), QSize(size, size));
+      return PicturesOnDemand(std::move(files));
     }
   }
   static constexpr char kKept[] = "ranvel.closeGlyph";

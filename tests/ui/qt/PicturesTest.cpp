@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 
 #include "tests/ui/qt/WindowsFixture.h"
 #include "ui/qt/Form.h"
+#include "ui/qt/PicturesOnDemand.h"
 
 using namespace ranvel;
 using namespace ranvel::testing;
@@ -56,6 +59,8 @@ class PicturesTest : public QObject {
   void closeGlyphWithoutADesktopThemeIsTheStyles_data();
   void closeGlyphWithoutADesktopThemeIsTheStyles();
   void closeGlyphOfADesktopThemeIsTheThemes();
+  void picturesOnDemandAreQtsIconOfTheFiles_data();
+  void picturesOnDemandAreQtsIconOfTheFiles();
 };
 
 void PicturesTest::applicationIconIsTheDrawingAtEachSize_data() {
@@ -138,6 +143,54 @@ void PicturesTest::closeGlyphOfADesktopThemeIsTheThemes() {
   QIcon::setThemeSearchPaths(pathsBefore);
   QCOMPARE(styles, themes);
   for (const QImage& glyph : shown) QCOMPARE(glyph, themes);
+}
+
+void PicturesTest::picturesOnDemandAreQtsIconOfTheFiles_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<int>("size");
+  QTest::addColumn<double>("ratio");
+  for (const auto& [name, mode] : {std::pair{"normal", QIcon::Normal},
+                                   {"disabled", QIcon::Disabled},
+                                   {"active", QIcon::Active},
+                                   {"selected", QIcon::Selected}})
+    for (const int size : {12, 16, 24, 48, 200})
+      for (const double ratio : {1.0, 2.0})
+        QTest::addRow("%s %d at %g", name, size, ratio) << int(mode) << size << ratio;
+}
+
+// At every size asked for, in every mode, at every device pixel ratio, the
+// same pictures as Qt's icon of the same files (here the application's).
+void PicturesTest::picturesOnDemandAreQtsIconOfTheFiles() {
+  QFETCH(int, mode);
+  QFETCH(int, size);
+  QFETCH(double, ratio);
+  ui::PictureFiles files;
+  QIcon qts;
+  for (const int side : {16, 32, 64, 128}) {
+    const QString file = QStringLiteral(":/ranvel/ranvel-%1.png").arg(side);
+    files.emplace_back(file, QSize(side, side));
+    qts.addFile(file, QSize(side, side));
+  }
+  ui::ApplicationIcon();  // the pictures registered
+  const QIcon onDemand = ui::PicturesOnDemand(files);
+  const auto m = static_cast<QIcon::Mode>(mode);
+  QCOMPARE(onDemand.availableSizes(m), qts.availableSizes(m));
+  QCOMPARE(onDemand.actualSize(QSize(size, size), m), qts.actualSize(QSize(size, size), m));
+  const QPixmap shown = onDemand.pixmap(QSize(size, size), ratio, m);
+  const QPixmap expected = qts.pixmap(QSize(size, size), ratio, m);
+  QVERIFY(!expected.isNull());
+  QCOMPARE(shown.devicePixelRatio(), expected.devicePixelRatio());
+  QCOMPARE(shown.toImage(), expected.toImage());
+
+  const auto paintedBy = [&](const QIcon& icon) {
+    QImage painted(size * 2 * ratio, size * 2 * ratio, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(ratio);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    icon.paint(&painter, QRect(size / 2, size / 2, size, size), Qt::AlignCenter, m);
+    return painted;
+  };
+  QCOMPARE(paintedBy(onDemand), paintedBy(qts));
 }
 
 QTEST_MAIN(PicturesTest)
