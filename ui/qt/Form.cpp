@@ -243,7 +243,7 @@ void FormGroupBox::paintEvent(QPaintEvent*) {
 QIcon ApplicationIcon() {
   EnsurePictures();
   // Drawn from its SVG at build time at the sizes an X window's icon
-  // carries.
+  // carries (ui/qt/CMakeLists.txt).
   PictureFiles files;
   for (const int size : {16, 32, 64, 128})
     files.emplace_back(QStringLiteral(":/ranvel/ranvel-%1.png").arg(size), QSize(size, size));
