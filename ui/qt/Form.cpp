@@ -199,6 +199,11 @@ Form::Form(QWidget* parent, const FormDescription& description)
                                               : kBorderIcons) {
   setObjectName(QString::fromLatin1(description.name));
   setWindowTitle(FromCp1251(description.caption));
+  // A top-level window is native all the same; asked for now, its QWindow
+  // is made at once and takes the window icon before the system's window is
+  // made, which would otherwise be made with the application's icon, every
+  // size of it read and sent, only to have it replaced the moment after.
+  setAttribute(Qt::WA_NativeWindow);
   setWindowIcon(WindowIcon());
   setFixedSize(description.clientWidth, description.clientHeight);
   setFont(FormFont());

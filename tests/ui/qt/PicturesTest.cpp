@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "tests/ui/qt/WindowsFixture.h"
@@ -92,8 +93,13 @@ void PicturesTest::windowIconIsThePictureAsItStands() {
                              .convertToFormat(QImage::Format_ARGB32);
   QCOMPARE(picture.size(), QSize(32, 32));
   Windows w;
-  QCOMPARE(Drawn(w.main->windowIcon(), 32), picture);
-  QCOMPARE(Drawn(w.inform->windowIcon(), 32), picture);
+  for (const QWidget* form : {static_cast<QWidget*>(&*w.main), static_cast<QWidget*>(&*w.inform)}) {
+    QCOMPARE(Drawn(form->windowIcon(), 32), picture);
+    // Carried by the form's QWindow before its system window is made, which
+    // is made with that QWindow's icon (else the application's).
+    QVERIFY(form->windowHandle() != nullptr);
+    QCOMPARE(Drawn(form->windowHandle()->icon(), 32), picture);
+  }
 }
 
 void PicturesTest::closeGlyphWithoutADesktopThemeIsTheStyles_data() {
