@@ -4,16 +4,18 @@
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
 # passwd: useradd and userdel, for the tests that play another local user.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev passwd)
-# libxkbcommon-dev only keeps Qt's CMake files from reporting XKB as not found.
+# libxkbcommon-dev only keeps Qt's CMake files from reporting XKB as not found;
+# librsvg2-bin draws the windows' application icon at build time, and
+# libqt6svg6 draws it again in the tests, to compare.
 UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  fonts-dejavu-core fonts-liberation libqt6svg6)
+  fonts-dejavu-core fonts-liberation libqt6svg6 librsvg2-bin)
 # The program read from outside as a screen reader reads it: a virtual X
 # display, a private session bus, the AT-SPI registry and its Python client,
 # and Qt's X11 platform plugin.
 A11Y_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi qt6-qpa-plugins)
 # Icons, desktop and AppStream checks, and the .deb with its found dependencies
 # and Debian's checks of it.
-PKG_PACKAGES=(librsvg2-bin desktop-file-utils appstream dpkg-dev file lintian)
+PKG_PACKAGES=(desktop-file-utils appstream dpkg-dev file lintian)
 # The Windows cross build and its tests under Wine (tools/test-wine.sh): Wine's
 # own faces, which Windows has too ("MS Sans Serif" and its siblings, one
 # version per code page), and the locales' sources, from which each lane

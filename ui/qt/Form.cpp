@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -22,6 +23,7 @@
 #include "text/Cp1251.h"
 #include "ui/TextFit.h"
 #include "ui/qt/FormControls.h"
+#include "ui/qt/PicturesOnDemand.h"
 
 // Resources of a static library are not registered on their own.
 static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
@@ -197,6 +199,11 @@ Form::Form(QWidget* parent, const FormDescription& description)
                                               : kBorderIcons) {
   setObjectName(QString::fromLatin1(description.name));
   setWindowTitle(FromCp1251(description.caption));
+  // A top-level window is native all the same; asked for now, its QWindow
+  // is made at once and takes the window icon before the system's window is
+  // made, which would otherwise be made with the application's icon, every
+  // size of it read and sent, only to have it replaced the moment after.
+  setAttribute(Qt::WA_NativeWindow);
   setWindowIcon(WindowIcon());
   setFixedSize(description.clientWidth, description.clientHeight);
   setFont(FormFont());
@@ -240,18 +247,38 @@ void FormGroupBox::paintEvent(QPaintEvent*) {
 
 QIcon ApplicationIcon() {
   EnsurePictures();
-  return QIcon(QStringLiteral(":/ranvel/ranvel.svg"));
+  // Drawn from its SVG at build time at the sizes an X window's icon
+  // carries (ui/qt/CMakeLists.txt).
+  PictureFiles files;
+  for (const int size : {16, 32, 64, 128})
+    files.emplace_back(QStringLiteral(":/ranvel/ranvel-%1.png").arg(size), QSize(size, size));
+  return PicturesOnDemand(std::move(files));
 }
 
 QIcon WindowIcon() {
   EnsurePictures();
-  return QIcon(QStringLiteral(":/ranvel/window.xpm"));
+  return PicturesOnDemand({{QStringLiteral(":/ranvel/window.xpm"), QSize(32, 32)}});
 }
 
 QIcon CloseGlyph(const QStyle& style) {
-  // The style finds the glyph in the icon theme by walking its folders,
-  // which is a good part of start-up: once serves both windows. The glyph
-  // is kept with the style, which goes with the application.
+  // Without an icon theme of the desktop's own, the style's glyph is its
+  // built-in picture, which it would take only after looking for
+  // "window-close" in every folder of the fallback theme "hicolor" (a good
+  // part of start-up; by convention that theme holds applications' icons
+  // alone). Where a desktop names its theme, the glyph is the theme's, as
+  // the style finds it, looked up once for both windows and kept with the
+  // style, which goes with the application.
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+    static const QString kBuiltIn =
+        QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png");
+    if (QFile::exists(kBuiltIn.arg(16))) {
+      PictureFiles files;
+      for (const int size : {16, 32, 128})
+        files.emplace_back(kBuiltIn.arg(size), QSize(size, size));
+      return PicturesOnDemand(std::move(files));
+    }
+  }
   static constexpr char kKept[] = "ranvel.closeGlyph";
   const QVariant kept = style.property(kKept);
   if (kept.isValid()) return kept.value<QIcon>();

@@ -89,7 +89,7 @@ class FormGroupBox final : public QGroupBox {
 };
 
 // The application's icon: the instrument's front panel beneath its model
-// name (empty where the platform cannot draw SVG).
+// name.
 QIcon ApplicationIcon();
 
 // The icon in the caption bars of both windows: a blue B on light grey.
