@@ -2,13 +2,14 @@
 # kind; sourced by the commands in tools/, which hand the arrays they need to
 # tools/install-deps.sh in one call.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-# passwd: useradd and userdel, for the tests that play another local user.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev passwd)
+# passwd: useradd and userdel, for the tests that play another local user;
+# libqt6svg6 draws the application icon again in the tests, to compare with
+# the pictures drawn at build time.
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev passwd libqt6svg6)
 # libxkbcommon-dev only keeps Qt's CMake files from reporting XKB as not found;
-# librsvg2-bin draws the windows' application icon at build time, and
-# libqt6svg6 draws it again in the tests, to compare.
+# librsvg2-bin draws the windows' application icon at build time.
 UI_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  fonts-dejavu-core fonts-liberation libqt6svg6 librsvg2-bin)
+  fonts-dejavu-core fonts-liberation librsvg2-bin)
 # The program read from outside as a screen reader reads it: a virtual X
 # display, a private session bus, the AT-SPI registry and its Python client,
 # and Qt's X11 platform plugin.

@@ -26,7 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program runs without them, but the windows are laid out for the widths
 # of Liberation Sans, and Qt draws the SVG application icon with its SVG
 # plugins; apt installs recommended packages unless told otherwise.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debug information stays in the build folder; the package carries none.
 set(CPACK_STRIP_FILES ON)

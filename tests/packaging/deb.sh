@@ -24,11 +24,9 @@ for lib in libqt6widgets6 libqt6core6 libstdc++6 libc6; do
   [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib"
 done
 [[ $depends != *-dev* ]] || fail "Depends names a development package"
-# The font the windows are laid out for and the SVG icon's plugins.
+# The font the windows are laid out for; the icons are drawn at build time.
 recommends=$(field Recommends)
-for pkg in fonts-liberation libqt6svg6; do
-  [[ ", $recommends," == *", $pkg,"* ]] || fail "Recommends lacks $pkg: $recommends"
-done
+[[ ", $recommends," == *", fonts-liberation,"* ]] || fail "Recommends lacks fonts-liberation: $recommends"
 
 # dpkg-deb -c: mode, owner/group, size, date, time, path.
 listing=$(dpkg-deb -c "$deb")

@@ -82,7 +82,7 @@ void PicturesTest::applicationIconIsTheDrawingAtEachSize() {
   const QIcon drawing(QStringLiteral(RANVEL_SOURCE_DIR "/ui/icons/ranvel.svg"));
   const QImage reference = Drawn(drawing, size);
   if (reference.isNull() || reference.size() != shipped.size())
-    QSKIP("Qt cannot draw SVG here (no libqt6svg6)");
+    QFAIL("Qt cannot draw the SVG to compare with: this test needs libqt6svg6");
   const double difference = MeanDifference(shipped, reference);
   QVERIFY2(difference < (size <= 16 ? 24 : 6),
            qPrintable(QStringLiteral("mean difference %1").arg(difference)));
