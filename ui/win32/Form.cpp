@@ -506,8 +506,6 @@ void Form::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (child == nullptr) continue;
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    // The name, for anyone who looks at the window from outside.
-    SetPropW(child, L"Ranvel.Name", const_cast<char*>(control.name));
     if (control.kind == ControlKind::kEdit && control.readOnly)
       SetWindowSubclass(child, NoInputProc, kNoInputId, 0);
     if (!IsEmpty(AccessibleTextOf(description_, control)))
@@ -536,7 +534,6 @@ void Form::ReleaseChildren() {
   named_.clear();
   for (const Child& child : children_) {
     if (!IsWindow(child.window)) continue;
-    RemovePropW(child.window, L"Ranvel.Name");
     RemoveWindowSubclass(child.window, NoInputProc, kNoInputId);
     RemoveWindowSubclass(child.window, AskedForProc, kAskedForId);
   }
