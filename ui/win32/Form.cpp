@@ -32,10 +32,15 @@ constexpr int kFirstControlId = 100;
 // The text stands in a field with a little room at the ends.
 constexpr DWORD kEditStyle = ES_LEFT | ES_AUTOHSCROLL;
 
-// A value field takes no input: no mouse, no focus, no menu.
+// A value field takes no input: no mouse, no focus, no menu. A field that
+// a client of accessibility asks for (WM_GETOBJECT) gets its name and
+// description first, from its form when `form` names one (AskedForProc).
 LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR) {
+                             DWORD_PTR form) {
   switch (message) {
+    case WM_GETOBJECT:
+      if (form != 0) reinterpret_cast<Form*>(form)->AnswerAccessibility();
+      return DefSubclassProc(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
@@ -506,10 +511,13 @@ void Form::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (child == nullptr) continue;
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // One subclass for a control, where it needs one.
+    const bool named = !IsEmpty(AccessibleTextOf(description_, control));
+    const auto form = reinterpret_cast<DWORD_PTR>(this);
     if (control.kind == ControlKind::kEdit && control.readOnly)
-      SetWindowSubclass(child, NoInputProc, kNoInputId, 0);
-    if (!IsEmpty(AccessibleTextOf(description_, control)))
-      SetWindowSubclass(child, AskedForProc, kAskedForId, reinterpret_cast<DWORD_PTR>(this));
+      SetWindowSubclass(child, NoInputProc, kNoInputId, named ? form : 0);
+    else if (named)
+      SetWindowSubclass(child, AskedForProc, kAskedForId, form);
     if (control.kind == ControlKind::kCloseButton)
       SendMessageW(child, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
     children_.push_back({&control, child});
