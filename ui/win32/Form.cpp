@@ -329,15 +329,17 @@ SIZE RoomForText(const ControlDescription& described, SIZE size, UINT dpi, Scrat
 }  // namespace
 
 std::wstring FormFontFace(UINT dpi, double points) {
-  // The system's faces, looked up once.
+  // The system's faces, each looked up once, and only once a font asks
+  // for it: each look-up walks the system's fonts.
   static const bool designedFace = HasFace(L"MS Sans Serif");
+  if (BitmapFaceServes(dpi, points) && designedFace) return L"MS Sans Serif";
   static const wchar_t* const trueTypeFace = [] {
     // The TrueType twin, then faces of much the same widths.
     for (const wchar_t* face : {L"Microsoft Sans Serif", L"Arial", L"Liberation Sans"})
       if (HasFace(face)) return face;
     return L"MS Sans Serif";
   }();
-  return BitmapFaceServes(dpi, points) && designedFace ? L"MS Sans Serif" : trueTypeFace;
+  return trueTypeFace;
 }
 
 Form::Form(const FormDescription& description, HWND owner) : description_(description) {
