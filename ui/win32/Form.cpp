@@ -285,18 +285,26 @@ class ScratchField {
                                 size.cx, size.cy, form_, nullptr, GetModuleHandleW(nullptr),
                                 nullptr);
     if (window_ == nullptr) return size;
+    // The fields of one size in one font, asked about in turn, share one answer.
+    if (font == font_ && size.cx == size_.cx && size.cy == size_.cy) return room_;
     SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     RECT client{};
     GetClientRect(window_, &client);
     const auto margins = static_cast<DWORD>(SendMessageW(window_, EM_GETMARGINS, 0, 0));
-    return {client.right - LOWORD(margins) - HIWORD(margins), client.bottom};
+    font_ = font;
+    size_ = size;
+    room_ = {client.right - LOWORD(margins) - HIWORD(margins), client.bottom};
+    return room_;
   }
 
  private:
   HWND form_;
   HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  SIZE size_ = {0, 0};
+  SIZE room_ = {0, 0};
 };
 
 // What the controls draw their texts in, inside their rectangles of `size`:
