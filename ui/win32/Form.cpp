@@ -655,15 +655,20 @@ void Form::FitComboBox(const Child& child) const {
   const ControlDescription& control = *child.description;
   const int height = Scaled(RectInForm(description_, control).height, dpi_);
   const int item = Scaled(control.itemHeight, dpi_);
+  // Each setting only where it differs: a change lays out the list (and
+  // its window) anew, which the font it was given may have done already.
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof parts;
   // The rows are the list box's; the combo box passes on a row height only
   // for rows it draws itself.
-  if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr)
+  if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr &&
+      SendMessageW(parts.hwndList, LB_GETITEMHEIGHT, 0, 0) != item)
     SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, item);
-  SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
-  SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(1, control.visibleItems)),
-               0);
+  if (SendMessageW(child.window, CB_GETITEMHEIGHT, 0, 0) != item)
+    SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
+  const int rows = std::max(1, control.visibleItems);
+  if (SendMessageW(child.window, CB_GETMINVISIBLE, 0, 0) != rows)
+    SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(rows), 0);
   // The closed height follows the selection field's, by a border that
   // differs between systems: step the field until the height is right.
   auto field =
