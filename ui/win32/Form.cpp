@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -126,6 +127,32 @@ HICON SharedIcon(int id, int size) {
                                                   IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   icons.loaded.push_back({id, size, icon});
   return icon;
+}
+
+// The forms' window class: the dialog manager's window (DefDlgProcW, its
+// window bytes) with the pictures that Windows shows for a window of the
+// class, at the system's DPI: the application's icon on the task-bar button
+// and in Alt+Tab, the window icon in the caption bar. A window made with
+// them needs no WM_SETICON, each of which has the system convert both of a
+// window's pictures anew. Registered once; the DPI its pictures are for.
+constexpr wchar_t kFormClass[] = L"RanvelForm";
+
+UINT RegisterFormClass() {
+  static const UINT dpi = [] {
+    const UINT system = DpiOf(nullptr);
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = DefDlgProcW;
+    form.cbWndExtra = DLGWINDOWEXTRA;
+    form.hInstance = GetModuleHandleW(nullptr);
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hIcon = SharedIcon(IDI_RANVEL, SystemMetricForDpi(SM_CXICON, system));
+    form.hIconSm = SharedIcon(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, system));
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+    return system;
+  }();
+  return dpi;
 }
 
 bool IsEmpty(const AccessibleText& text) { return text.name.empty() && text.description.empty(); }
@@ -355,8 +382,12 @@ Form::Form(const FormDescription& description, HWND owner) : description_(descri
   // controls are made from the description once it exists.
   struct alignas(DWORD) Template {
     DLGTEMPLATE dialog;
-    WORD menu, windowClass, title;
+    WORD menu;
+    wchar_t windowClass[std::size(kFormClass)];
+    WORD title;
   } dialogTemplate{};
+  std::copy(std::begin(kFormClass), std::end(kFormClass), dialogTemplate.windowClass);
+  classDpi_ = RegisterFormClass();
   dialogTemplate.dialog.style = FormStyle(description);
   dialogTemplate.dialog.dwExtendedStyle = owner == nullptr ? WS_EX_APPWINDOW : 0;
   CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &dialogTemplate.dialog, owner, DialogProc,
@@ -434,7 +465,7 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // first client (AnswerAccessibility).
       dpi_ = DpiOf(window_);
       UseFont(FittingPoints());
-      SetIcons();
+      if (dpi_ != classDpi_) SetIcons();
       CreateControls();
       PlaceForm(nullptr);
       return FALSE;  // the focus is set when the form first becomes active
@@ -684,9 +715,10 @@ void Form::FitComboBox(const Child& child) const {
 }
 
 void Form::SetIcons() {
-  // The main window's task-bar button and Alt+Tab show the application's
-  // icon; the caption bars of both windows the window icon. An owned
-  // window has neither button nor place in Alt+Tab, so no large icon.
+  // The pictures of the window class at another DPI than the class's. The
+  // main window's task-bar button and Alt+Tab show the application's icon;
+  // the caption bars of both windows the window icon. An owned window has
+  // neither button nor place in Alt+Tab, so no large icon.
   const bool ownButton = GetWindow(window_, GW_OWNER) == nullptr;
   if (ownButton)
     SendMessageW(

@@ -48,7 +48,12 @@ TEST_F(MainWindowTest, WindowSettings) {
   EXPECT_EQ(StyleOf(Info()) & WS_CAPTION, WS_CAPTION);
   EXPECT_FALSE(style & WS_CHILD);
   EXPECT_EQ(GetWindow(Main(), GW_OWNER), nullptr);  // its own task-bar button
-  EXPECT_NE(SendMessageW(Main(), WM_GETICON, ICON_BIG, 0), 0);
+  // The application's icon on the task-bar button, the window icon, the
+  // same picture, in both caption bars.
+  EXPECT_NE(ShownIcon(Main(), ICON_BIG), nullptr);
+  EXPECT_NE(ShownIcon(Main(), ICON_SMALL), nullptr);
+  EXPECT_NE(ShownIcon(Main(), ICON_SMALL), ShownIcon(Main(), ICON_BIG));
+  EXPECT_EQ(ShownIcon(Info(), ICON_SMALL), ShownIcon(Main(), ICON_SMALL));
 
   // The button-face background.
   const HDC dc = GetDC(Main());
