@@ -416,6 +416,9 @@ std::string_view Form::NameOf(HWND control) const {
 void Form::ShowAndActivate() {
   if (window_ == nullptr) return;
   ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  // A window that showing made the foreground one (the main window at
+  // start) is at the top and active already.
+  if (GetForegroundWindow() == window_) return;
   SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(window_);
   SetActiveWindow(window_);
