@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -32,10 +33,15 @@ constexpr int kFirstControlId = 100;
 // The text stands in a field with a little room at the ends.
 constexpr DWORD kEditStyle = ES_LEFT | ES_AUTOHSCROLL;
 
-// A value field takes no input: no mouse, no focus, no menu.
+// A value field takes no input: no mouse, no focus, no menu. A field that
+// a client of accessibility asks for (WM_GETOBJECT) gets its name and
+// description first, from its form when `form` names one (AskedForProc).
 LRESULT CALLBACK NoInputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR) {
+                             DWORD_PTR form) {
   switch (message) {
+    case WM_GETOBJECT:
+      if (form != 0) reinterpret_cast<Form*>(form)->AnswerAccessibility();
+      return DefSubclassProc(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
@@ -121,6 +127,32 @@ HICON SharedIcon(int id, int size) {
                                                   IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   icons.loaded.push_back({id, size, icon});
   return icon;
+}
+
+// The forms' window class: the dialog manager's window (DefDlgProcW, its
+// window bytes) with the pictures that Windows shows for a window of the
+// class, at the system's DPI: the application's icon on the task-bar button
+// and in Alt+Tab, the window icon in the caption bar. A window made with
+// them needs no WM_SETICON, each of which has the system convert both of a
+// window's pictures anew. Registered once; the DPI its pictures are for.
+constexpr wchar_t kFormClass[] = L"RanvelForm";
+
+UINT RegisterFormClass() {
+  static const UINT dpi = [] {
+    const UINT system = DpiOf(nullptr);
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = DefDlgProcW;
+    form.cbWndExtra = DLGWINDOWEXTRA;
+    form.hInstance = GetModuleHandleW(nullptr);
+    form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    form.hIcon = SharedIcon(IDI_RANVEL, SystemMetricForDpi(SM_CXICON, system));
+    form.hIconSm = SharedIcon(IDI_WINDOW, SystemMetricForDpi(SM_CXSMICON, system));
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+    return system;
+  }();
+  return dpi;
 }
 
 bool IsEmpty(const AccessibleText& text) { return text.name.empty() && text.description.empty(); }
@@ -280,18 +312,26 @@ class ScratchField {
                                 size.cx, size.cy, form_, nullptr, GetModuleHandleW(nullptr),
                                 nullptr);
     if (window_ == nullptr) return size;
+    // The fields of one size in one font, asked about in turn, share one answer.
+    if (font == font_ && size.cx == size_.cx && size.cy == size_.cy) return room_;
     SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     RECT client{};
     GetClientRect(window_, &client);
     const auto margins = static_cast<DWORD>(SendMessageW(window_, EM_GETMARGINS, 0, 0));
-    return {client.right - LOWORD(margins) - HIWORD(margins), client.bottom};
+    font_ = font;
+    size_ = size;
+    room_ = {client.right - LOWORD(margins) - HIWORD(margins), client.bottom};
+    return room_;
   }
 
  private:
   HWND form_;
   HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  SIZE size_ = {0, 0};
+  SIZE room_ = {0, 0};
 };
 
 // What the controls draw their texts in, inside their rectangles of `size`:
@@ -324,15 +364,17 @@ SIZE RoomForText(const ControlDescription& described, SIZE size, UINT dpi, Scrat
 }  // namespace
 
 std::wstring FormFontFace(UINT dpi, double points) {
-  // The system's faces, looked up once.
+  // The system's faces, each looked up once, and only once a font asks
+  // for it: each look-up walks the system's fonts.
   static const bool designedFace = HasFace(L"MS Sans Serif");
+  if (BitmapFaceServes(dpi, points) && designedFace) return L"MS Sans Serif";
   static const wchar_t* const trueTypeFace = [] {
     // The TrueType twin, then faces of much the same widths.
     for (const wchar_t* face : {L"Microsoft Sans Serif", L"Arial", L"Liberation Sans"})
       if (HasFace(face)) return face;
     return L"MS Sans Serif";
   }();
-  return BitmapFaceServes(dpi, points) && designedFace ? L"MS Sans Serif" : trueTypeFace;
+  return trueTypeFace;
 }
 
 Form::Form(const FormDescription& description, HWND owner) : description_(description) {
@@ -340,8 +382,12 @@ Form::Form(const FormDescription& description, HWND owner) : description_(descri
   // controls are made from the description once it exists.
   struct alignas(DWORD) Template {
     DLGTEMPLATE dialog;
-    WORD menu, windowClass, title;
+    WORD menu;
+    wchar_t windowClass[std::size(kFormClass)];
+    WORD title;
   } dialogTemplate{};
+  std::copy(std::begin(kFormClass), std::end(kFormClass), dialogTemplate.windowClass);
+  classDpi_ = RegisterFormClass();
   dialogTemplate.dialog.style = FormStyle(description);
   dialogTemplate.dialog.dwExtendedStyle = owner == nullptr ? WS_EX_APPWINDOW : 0;
   CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &dialogTemplate.dialog, owner, DialogProc,
@@ -370,6 +416,9 @@ std::string_view Form::NameOf(HWND control) const {
 void Form::ShowAndActivate() {
   if (window_ == nullptr) return;
   ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
+  // A window that showing made the foreground one (the main window at
+  // start) is at the top and active already.
+  if (GetForegroundWindow() == window_) return;
   SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(window_);
   SetActiveWindow(window_);
@@ -419,7 +468,7 @@ INT_PTR Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // first client (AnswerAccessibility).
       dpi_ = DpiOf(window_);
       UseFont(FittingPoints());
-      SetIcons();
+      if (dpi_ != classDpi_) SetIcons();
       CreateControls();
       PlaceForm(nullptr);
       return FALSE;  // the focus is set when the form first becomes active
@@ -506,12 +555,13 @@ void Form::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (child == nullptr) continue;
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    // The name, for anyone who looks at the window from outside.
-    SetPropW(child, L"Ranvel.Name", const_cast<char*>(control.name));
+    // One subclass for a control, where it needs one.
+    const bool named = !IsEmpty(AccessibleTextOf(description_, control));
+    const auto form = reinterpret_cast<DWORD_PTR>(this);
     if (control.kind == ControlKind::kEdit && control.readOnly)
-      SetWindowSubclass(child, NoInputProc, kNoInputId, 0);
-    if (!IsEmpty(AccessibleTextOf(description_, control)))
-      SetWindowSubclass(child, AskedForProc, kAskedForId, reinterpret_cast<DWORD_PTR>(this));
+      SetWindowSubclass(child, NoInputProc, kNoInputId, named ? form : 0);
+    else if (named)
+      SetWindowSubclass(child, AskedForProc, kAskedForId, form);
     if (control.kind == ControlKind::kCloseButton)
       SendMessageW(child, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(closeGlyph));
     children_.push_back({&control, child});
@@ -536,7 +586,6 @@ void Form::ReleaseChildren() {
   named_.clear();
   for (const Child& child : children_) {
     if (!IsWindow(child.window)) continue;
-    RemovePropW(child.window, L"Ranvel.Name");
     RemoveWindowSubclass(child.window, NoInputProc, kNoInputId);
     RemoveWindowSubclass(child.window, AskedForProc, kAskedForId);
   }
@@ -640,15 +689,20 @@ void Form::FitComboBox(const Child& child) const {
   const ControlDescription& control = *child.description;
   const int height = Scaled(RectInForm(description_, control).height, dpi_);
   const int item = Scaled(control.itemHeight, dpi_);
+  // Each setting only where it differs: a change lays out the list (and
+  // its window) anew, which the font it was given may have done already.
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof parts;
   // The rows are the list box's; the combo box passes on a row height only
   // for rows it draws itself.
-  if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr)
+  if (GetComboBoxInfo(child.window, &parts) && parts.hwndList != nullptr &&
+      SendMessageW(parts.hwndList, LB_GETITEMHEIGHT, 0, 0) != item)
     SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, item);
-  SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
-  SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(std::max(1, control.visibleItems)),
-               0);
+  if (SendMessageW(child.window, CB_GETITEMHEIGHT, 0, 0) != item)
+    SendMessageW(child.window, CB_SETITEMHEIGHT, 0, item);
+  const int rows = std::max(1, control.visibleItems);
+  if (SendMessageW(child.window, CB_GETMINVISIBLE, 0, 0) != rows)
+    SendMessageW(child.window, CB_SETMINVISIBLE, static_cast<WPARAM>(rows), 0);
   // The closed height follows the selection field's, by a border that
   // differs between systems: step the field until the height is right.
   auto field =
@@ -664,9 +718,10 @@ void Form::FitComboBox(const Child& child) const {
 }
 
 void Form::SetIcons() {
-  // The main window's task-bar button and Alt+Tab show the application's
-  // icon; the caption bars of both windows the window icon. An owned
-  // window has neither button nor place in Alt+Tab, so no large icon.
+  // The pictures of the window class at another DPI than the class's. The
+  // main window's task-bar button and Alt+Tab show the application's icon;
+  // the caption bars of both windows the window icon. An owned window has
+  // neither button nor place in Alt+Tab, so no large icon.
   const bool ownButton = GetWindow(window_, GW_OWNER) == nullptr;
   if (ownButton)
     SendMessageW(

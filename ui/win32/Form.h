@@ -89,6 +89,7 @@ class Form {
   // The size of the font at which the texts fit (ui/TextFit.h), measured
   // before the controls exist or are changed.
   double FittingPoints() const;
+  // The window's own pictures at dpi_, for a DPI other than its class's.
   void SetIcons();
   void RestoreFocus();
   void Annotate();
@@ -98,6 +99,8 @@ class Form {
   HWND window_ = nullptr;
   std::vector<Child> children_;
   UINT dpi_ = 96;
+  // The DPI of the pictures that the form has from its window class.
+  UINT classDpi_ = 96;
   // The window's size for its client area at dpi_.
   SIZE frameSize_ = {0, 0};
   HFONT font_ = nullptr;

@@ -24,22 +24,27 @@ TOOLINFOW Tool(HWND list) {
 
 }  // namespace
 
-PortListToolTip::PortListToolTip(HWND comboBox, TextOf textOf) : textOf_(std::move(textOf)) {
+PortListToolTip::PortListToolTip(HWND comboBox, TextOf textOf)
+    : owner_(GetAncestor(comboBox, GA_ROOT)), textOf_(std::move(textOf)) {
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof parts;
   if (!GetComboBoxInfo(comboBox, &parts) || parts.hwndList == nullptr) return;
   list_ = parts.hwndList;
+  SetWindowSubclass(list_, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void PortListToolTip::MakeTip() {
+  if (tip_ != nullptr) return;
   // Topmost, as the open list is, and shown whether or not the form that
   // owns it is active.
   tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(comboBox, GA_ROOT), nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+                         CW_USEDEFAULT, CW_USEDEFAULT, owner_, nullptr, GetModuleHandleW(nullptr),
+                         nullptr);
   if (tip_ == nullptr) return;
   TOOLINFOW tool = Tool(list_);
   tool.lpszText = text_.data();
   SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  SetWindowSubclass(list_, ListProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 
 PortListToolTip::~PortListToolTip() {
@@ -49,6 +54,7 @@ PortListToolTip::~PortListToolTip() {
 
 void PortListToolTip::SetTool(const RECT& rect, const std::wstring& text) {
   text_ = text;
+  if (tip_ == nullptr) return;
   SendMessageW(tip_, TTM_POP, 0, 0);
   TOOLINFOW tool = Tool(list_);
   tool.rect = rect;
@@ -94,6 +100,8 @@ LRESULT CALLBACK PortListToolTip::ListProc(HWND window, UINT message, WPARAM wPa
       break;
     case WM_CAPTURECHANGED: toolTip->Forget(); break;
     case WM_WINDOWPOSCHANGED:
+      if ((reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) != 0)
+        toolTip->MakeTip();
       if ((reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) != 0)
         toolTip->Forget();
       break;
@@ -101,7 +109,7 @@ LRESULT CALLBACK PortListToolTip::ListProc(HWND window, UINT message, WPARAM wPa
   }
   // The wheels' messages give the mouse on the screen, the others in the list.
   const bool wheel = message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL;
-  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !wheel) {
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !wheel && toolTip->tip_ != nullptr) {
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     // The tool is the entry under the mouse before the tip hears of it.
     if (message == WM_MOUSEMOVE) toolTip->Follow(at);

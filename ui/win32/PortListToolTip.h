@@ -26,12 +26,16 @@ class PortListToolTip {
  private:
   static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                    UINT_PTR, DWORD_PTR self);
+  // The tip, made when the list first opens: a window of its own that the
+  // start need not wait for.
+  void MakeTip();
   // The mouse is at `at` in the list: the tool becomes the entry there.
   void Follow(POINT at);
   // Hides the tip; the next move of the mouse finds the entry anew.
   void Forget();
   void SetTool(const RECT& rect, const std::wstring& text);
 
+  HWND owner_;
   HWND list_ = nullptr;
   HWND tip_ = nullptr;
   TextOf textOf_;

@@ -306,7 +306,7 @@ class Win32Windows final : public ranvel::testing::WindowDriver {
             (style & WS_THICKFRAME) != 0};
   }
   bool HasWindowIcon(std::string_view form) const override {
-    return SendMessageW(Form(form).Handle(), WM_GETICON, ICON_SMALL, 0) != 0;
+    return ranvel::testing::ShownIcon(Form(form).Handle(), ICON_SMALL) != nullptr;
   }
   bool Modal(std::string_view form) const override {
     // A modal window disables the others of the program.

@@ -6,6 +6,10 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
+#include "ui/win32/Resources.h"
+
 using namespace ranvel;
 using namespace ranvel::testing;
 
@@ -14,6 +18,38 @@ namespace {
 LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
 
 class MainWindowTest : public WindowsTest {};
+
+// A picture of the program's resources at `size` pixels square.
+struct Picture {
+  Picture(int id, int size)
+      : icon(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                           IMAGE_ICON, size, size, LR_DEFAULTCOLOR))) {}
+  ~Picture() {
+    if (icon != nullptr) DestroyIcon(icon);
+  }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  HICON icon;
+};
+
+// What `icon` draws at `size` pixels square on white, row by row.
+std::vector<COLORREF> Drawn(HICON icon, int size) {
+  const HDC screen = GetDC(nullptr);
+  const HDC dc = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+  ReleaseDC(nullptr, screen);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all = {0, 0, size, size};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
 
 }  // namespace
 
@@ -48,7 +84,6 @@ TEST_F(MainWindowTest, WindowSettings) {
   EXPECT_EQ(StyleOf(Info()) & WS_CAPTION, WS_CAPTION);
   EXPECT_FALSE(style & WS_CHILD);
   EXPECT_EQ(GetWindow(Main(), GW_OWNER), nullptr);  // its own task-bar button
-  EXPECT_NE(SendMessageW(Main(), WM_GETICON, ICON_BIG, 0), 0);
 
   // The button-face background.
   const HDC dc = GetDC(Main());
@@ -59,6 +94,22 @@ TEST_F(MainWindowTest, WindowSettings) {
   ASSERT_NE(brush, nullptr);
   ASSERT_NE(GetObjectW(brush, sizeof fill, &fill), 0);
   EXPECT_EQ(fill.lbColor, GetSysColor(COLOR_BTNFACE));
+}
+
+// The application's icon on the task-bar button and in Alt+Tab, the
+// window icon in both caption bars, each the program's own picture.
+TEST_F(MainWindowTest, IconsAreThePrograms) {
+  const int big = GetSystemMetrics(SM_CXICON);
+  const int small = GetSystemMetrics(SM_CXSMICON);
+  const Picture application(IDI_RANVEL, big);
+  const Picture windowIcon(IDI_WINDOW, small);
+  ASSERT_NE(ShownIcon(Main(), ICON_BIG), nullptr);
+  EXPECT_EQ(Drawn(ShownIcon(Main(), ICON_BIG), big), Drawn(application.icon, big));
+  for (const HWND form : {Main(), Info()}) {
+    SCOPED_TRACE(TextOf(form));
+    ASSERT_NE(ShownIcon(form, ICON_SMALL), nullptr);
+    EXPECT_EQ(Drawn(ShownIcon(form, ICON_SMALL), small), Drawn(windowIcon.icon, small));
+  }
 }
 
 TEST_F(MainWindowTest, FontIsEightPointMsSansSerifScaled) {

@@ -163,6 +163,13 @@ std::string ClassOf(HWND window) {
 
 std::string Utf8(std::string_view cp1251) { return text::Cp1251ToUtf8(cp1251); }
 
+HICON ShownIcon(HWND window, WPARAM size) {
+  if (const auto own = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, size, 0)))
+    return own;
+  return reinterpret_cast<HICON>(
+      GetClassLongPtrW(window, size == ICON_BIG ? GCLP_HICON : GCLP_HICONSM));
+}
+
 RECT RectInClient(HWND window, HWND form) {
   RECT rect{};
   GetWindowRect(window, &rect);

@@ -90,6 +90,11 @@ std::string ClassOf(HWND window);
 // UTF-8 from Windows-1251.
 std::string Utf8(std::string_view cp1251);
 
+// The icon that Windows shows for `window` at `size` (ICON_BIG: its
+// task-bar button and Alt+Tab; ICON_SMALL: its caption bar): the window's
+// own, else its window class's; nullptr for none.
+HICON ShownIcon(HWND window, WPARAM size);
+
 // Where `window` stands in the client area of `form`.
 RECT RectInClient(HWND window, HWND form);
 
