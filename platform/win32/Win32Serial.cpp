@@ -174,10 +174,52 @@ std::string StringValue(const std::vector<::WCHAR>& buffer, ::DWORD bytes) {
   return Utf8FromWide(value.substr(0, value.find(L'\0')));
 }
 
+// SetupAPI serves only the ports' descriptions, which a port list asks for
+// when it opens, never at start: it is loaded then, by its full name in the
+// system folder, rather than with the program.
+struct SetupApi {
+  decltype(&::SetupDiGetClassDevsW) getClassDevs = nullptr;
+  decltype(&::SetupDiEnumDeviceInfo) enumDeviceInfo = nullptr;
+  decltype(&::SetupDiOpenDevRegKey) openDevRegKey = nullptr;
+  decltype(&::SetupDiGetDeviceRegistryPropertyW) getDeviceRegistryProperty = nullptr;
+  decltype(&::SetupDiDestroyDeviceInfoList) destroyDeviceInfoList = nullptr;
+
+  bool loaded() const {
+    return getClassDevs != nullptr && enumDeviceInfo != nullptr && openDevRegKey != nullptr &&
+           getDeviceRegistryProperty != nullptr && destroyDeviceInfoList != nullptr;
+  }
+};
+
+template <typename Function>
+void FindFunction(::HMODULE module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+// The functions, or none where the library cannot be loaded.
+const SetupApi& LoadedSetupApi() {
+  static const SetupApi api = [] {
+    SetupApi found;
+    std::vector<::WCHAR> folder(MAX_PATH);
+    const ::UINT length = ::GetSystemDirectoryW(folder.data(), MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return found;
+    std::wstring path(folder.data(), length);
+    path += L"\\setupapi.dll";
+    const ::HMODULE module = ::LoadLibraryW(path.c_str());
+    if (module == nullptr) return found;
+    FindFunction(module, "SetupDiGetClassDevsW", found.getClassDevs);
+    FindFunction(module, "SetupDiEnumDeviceInfo", found.enumDeviceInfo);
+    FindFunction(module, "SetupDiOpenDevRegKey", found.openDevRegKey);
+    FindFunction(module, "SetupDiGetDeviceRegistryPropertyW", found.getDeviceRegistryProperty);
+    FindFunction(module, "SetupDiDestroyDeviceInfoList", found.destroyDeviceInfoList);
+    return found;
+  }();
+  return api;
+}
+
 // The device's "PortName" from its hardware key; empty when it has none.
-std::string DevicePortName(::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
+std::string DevicePortName(const SetupApi& setup, ::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
   const ::HKEY key =
-      ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+      setup.openDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
   if (key == nullptr || key == static_cast<::HKEY>(SystemInvalidHandle())) return {};
   std::vector<::WCHAR> buffer(64);
   ::DWORD type = 0;
@@ -191,15 +233,15 @@ std::string DevicePortName(::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
 
 // The device's friendly name ("USB Serial Port (COM3)"); empty when it has
 // none.
-std::string DeviceFriendlyName(::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
+std::string DeviceFriendlyName(const SetupApi& setup, ::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
   std::vector<::WCHAR> buffer(256);
   for (int attempt = 0; attempt < 2; ++attempt) {
     ::DWORD type = 0;
     ::DWORD needed = 0;
     const auto bytes = static_cast<::DWORD>(buffer.size() * sizeof(::WCHAR));
-    if (::SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type,
-                                            reinterpret_cast<::BYTE*>(buffer.data()), bytes,
-                                            &needed))
+    if (setup.getDeviceRegistryProperty(set, &device, SPDRP_FRIENDLYNAME, &type,
+                                        reinterpret_cast<::BYTE*>(buffer.data()), bytes,
+                                        &needed))
       return type == REG_SZ ? StringValue(buffer, std::min(needed, bytes)) : std::string();
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= bytes) return {};
     buffer.resize(needed / sizeof(::WCHAR) + 1);
@@ -210,13 +252,15 @@ std::string DeviceFriendlyName(::HDEVINFO set, ::SP_DEVINFO_DATA& device) {
 // Every present device of the ports class, in the system's order.
 std::vector<PortsClassDevice> ReadPortsClass() {
   std::vector<PortsClassDevice> devices;
-  const ::HDEVINFO set = ::SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  const SetupApi& setup = LoadedSetupApi();
+  if (!setup.loaded()) return devices;
+  const ::HDEVINFO set = setup.getClassDevs(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
   if (set == static_cast<::HDEVINFO>(SystemInvalidHandle())) return devices;
   ::SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
-  for (::DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i)
-    devices.push_back({DevicePortName(set, device), DeviceFriendlyName(set, device)});
-  ::SetupDiDestroyDeviceInfoList(set);
+  for (::DWORD i = 0; setup.enumDeviceInfo(set, i, &device); ++i)
+    devices.push_back({DevicePortName(setup, set, device), DeviceFriendlyName(setup, set, device)});
+  setup.destroyDeviceInfoList(set);
   return devices;
 }
 
