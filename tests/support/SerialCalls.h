@@ -2,6 +2,7 @@
 // the port connection makes, a read's outcome, time-out records.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -15,6 +16,24 @@ struct ReadResult {
   std::string bytes;
   std::chrono::milliseconds elapsed{};
 };
+
+// One read of up to `size` bytes on this thread, timed; a failed read that
+// claims bytes says so in place of them.
+inline ReadResult ReadFrom(platform::SerialBackend& serial, platform::HANDLE h,
+                           platform::DWORD size) {
+  std::string buffer(size, '\0');
+  platform::DWORD got = 12345;
+  ReadResult r;
+  serial.SetLastError(0);
+  const auto start = std::chrono::steady_clock::now();
+  r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
+  r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  r.error = r.ok ? 0 : serial.GetLastError();
+  r.bytes = buffer.substr(0, std::min(got, size));
+  if (got != 0 && !r.ok) r.bytes = "<a failed read claimed " + std::to_string(got) + " bytes>";
+  return r;
+}
 
 // "\\.\NAME" opened as the port connection opens it, unless told otherwise.
 inline platform::HANDLE OpenDevice(platform::SerialBackend& serial, const std::string& name,

@@ -82,22 +82,6 @@ inline bool IsOpen(platform::HANDLE h) {
   return h != platform::NO_HANDLE && h != platform::INVALID_HANDLE_VALUE;
 }
 
-inline ReadResult ReadFrom(platform::SerialBackend& serial, platform::HANDLE h,
-                           platform::DWORD size) {
-  std::string buffer(size, '\0');
-  platform::DWORD got = 12345;
-  ReadResult r;
-  serial.SetLastError(0);
-  const auto start = std::chrono::steady_clock::now();
-  r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
-  r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  r.error = r.ok ? 0 : serial.GetLastError();
-  r.bytes = buffer.substr(0, std::min(got, size));
-  if (got != 0 && !r.ok) r.bytes = "<a failed read claimed " + std::to_string(got) + " bytes>";
-  return r;
-}
-
 // Holds a handle for one test; closes it at the end.
 class HeldDevice {
  public:

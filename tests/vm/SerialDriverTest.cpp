@@ -83,17 +83,7 @@ class DriverFixture : public ::testing::Test {
 
   void SetTimeouts(COMMTIMEOUTS t) { ASSERT_TRUE(serial_.SetCommTimeouts(held_, &t)); }
 
-  ReadResult Read(DWORD size) {
-    std::string buffer(size, '\0');
-    DWORD got = 12345;
-    ReadResult r;
-    const auto start = Clock::now();
-    r.ok = serial_.ReadFile(held_, buffer.data(), size, &got, nullptr);
-    r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    r.error = r.ok ? 0 : serial_.GetLastError();
-    r.bytes = buffer.substr(0, r.ok ? got : 0);
-    return r;
-  }
+  ReadResult Read(DWORD size) { return testing::ReadFrom(serial_, held_, size); }
 
   // Reads until `count` bytes came or reads bring nothing more.
   std::string ReadAll(std::size_t count) {

@@ -250,7 +250,7 @@ QIcon ApplicationIcon() {
   // Drawn from its SVG at build time at the sizes an X window's icon
   // carries (ui/qt/CMakeLists.txt).
   PictureFiles files;
-  for (const int size : {16, 32, 64, 128})
+  for (const int size : {RANVEL_APPLICATION_ICON_SIZES})
     files.emplace_back(QStringLiteral(":/ranvel/ranvel-%1.png").arg(size), QSize(size, size));
   return PicturesOnDemand(std::move(files));
 }

@@ -94,17 +94,7 @@ class PosixSerialTest : public ::testing::Test {
     return testing::EndsWithin(8s, "a read", [&] { return ReadOnThisThread(h, size); });
   }
 
-  ReadResult ReadOnThisThread(HANDLE h, DWORD size) {
-    std::string buffer(size, '\0');
-    DWORD got = 12345;
-    ReadResult r;
-    const auto start = Clock::now();
-    r.ok = serial.ReadFile(h, buffer.data(), size, &got, nullptr);
-    r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    r.error = r.ok ? 0 : serial.GetLastError();
-    r.bytes = buffer.substr(0, got);
-    return r;
-  }
+  ReadResult ReadOnThisThread(HANDLE h, DWORD size) { return testing::ReadFrom(serial, h, size); }
 
   testing::TempFolder folder;
   testing::Pty pty;
