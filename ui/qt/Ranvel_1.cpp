@@ -9,6 +9,7 @@
 
 #include "ui/MainWindowDescription.h"
 #include "ui/qt/ErrorBox.h"
+#include "ui/qt/FieldPanels.h"
 #include "ui/qt/Inform.h"
 #include "ui/qt/PortComboBox.h"
 
@@ -108,8 +109,10 @@ void TfRanvel::SetControlText(std::string_view control, std::string_view text) {
 ui::WrittenText* TfRanvel::TextControl(std::string_view control) {
   const QString name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
   QWidget* widget = findChild<QWidget*>(name);
-  if (auto* field = qobject_cast<QLineEdit*>(widget))
+  if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+    field->setStyle(&ui::FieldPanels());
     controlTexts_.push_back(std::make_unique<WidgetText<QLineEdit>>(*field));
+  }
   else if (auto* button = qobject_cast<QPushButton*>(widget))
     controlTexts_.push_back(std::make_unique<WidgetText<QPushButton>>(*button));
   else
