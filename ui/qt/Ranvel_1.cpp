@@ -1,6 +1,7 @@
 #include "ui/qt/Ranvel_1.h"
 
 #include <QCloseEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,7 +111,14 @@ ui::WrittenText* TfRanvel::TextControl(std::string_view control) {
   const QString name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
   QWidget* widget = findChild<QWidget*>(name);
   if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+    // These fields take a new text on every poll. Their panels are copied
+    // rather than drawn each time, and their texts are not shaped: the
+    // Windows-1251 text they show needs no shaping (no ligatures, no
+    // joining scripts), which would otherwise be most of laying one out.
     field->setStyle(&ui::FieldPanels());
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    field->setFont(unshaped);
     controlTexts_.push_back(std::make_unique<WidgetText<QLineEdit>>(*field));
   }
   else if (auto* button = qobject_cast<QPushButton*>(widget))
