@@ -127,10 +127,13 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     const auto now = waiter.Now();
     if (until <= now) break;
 
-    // Once bytes flow, the last of those still wanted cannot come before the
-    // line has carried all the others: sleep that long (within the read's own
-    // limits) rather than wake for each byte, then read what has come. Once
-    // the line has paused, the next byte may be long in coming: wait for it.
+    // Once bytes flow, the line carries those still wanted in their line
+    // time: sleep that long (within the read's own limits) rather than wake
+    // for each byte, then read what has come. Woken by a byte, the sleep
+    // ends as the last one comes; after a read that found bytes waiting, the
+    // next may come up to a character time later than the sleep assumes, and
+    // the read ends at most that much after its last byte. Once the line
+    // has paused, the next byte may be long in coming: wait for it.
     // Asking for no events still ends the wait at once on a hang-up or an
     // error, so an unplug is seen as soon as with POLLIN.
     short events = POLLIN;
@@ -138,7 +141,7 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
       // Before the first byte the interval has not begun; it must still end
       // the read in time should that byte come at once.
       if (got == 0 && plan.interval) until = std::min(until, now + *plan.interval);
-      const auto carried = LineTime(plan.characterTime, size - got - 1, until - now);
+      const auto carried = LineTime(plan.characterTime, size - got, until - now);
       if (carried > Clock::duration::zero()) {
         events = 0;
         until = now + carried;
