@@ -100,6 +100,9 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
   // How many characters the line could carry in the last wait, when that
   // slept out line time without looking for input.
   std::int64_t carriable = 0;
+  // The last wait ended as a byte came: the line's next bytes follow it at
+  // line speed.
+  bool wokenByByte = false;
   while (got < size) {
     const DWORD wanted = size - got;
     const ssize_t n = ::read(fd, bytes + got, wanted);
@@ -108,6 +111,8 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     // has paused.
     const bool paused = carriable > 0 && std::max<ssize_t>(n, 0) < carriable - carriable / 4;
     carriable = 0;
+    const bool byteJustCame = wokenByByte && n > 0;
+    wokenByByte = false;
     if (n > 0) {
       got += static_cast<DWORD>(n);
       lastByte = waiter.Now();
@@ -127,13 +132,13 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     const auto now = waiter.Now();
     if (until <= now) break;
 
-    // Once bytes flow, the line carries those still wanted in their line
-    // time: sleep that long (within the read's own limits) rather than wake
-    // for each byte, then read what has come. Woken by a byte, the sleep
-    // ends as the last one comes; after a read that found bytes waiting, the
-    // next may come up to a character time later than the sleep assumes, and
-    // the read ends at most that much after its last byte. Once the line
-    // has paused, the next byte may be long in coming: wait for it.
+    // Once bytes flow, the last of those still wanted cannot come before the
+    // line has carried the others: sleep that long (within the read's own
+    // limits) rather than wake for each byte, then read what has come. Just
+    // woken by a byte, the line carries the rest in their whole line time,
+    // and the sleep ends as the last comes; otherwise the next byte may come
+    // at once, and the sleep leaves the last one to a wait of its own. Once
+    // the line has paused, the next byte may be long in coming: wait for it.
     // Asking for no events still ends the wait at once on a hang-up or an
     // error, so an unplug is seen as soon as with POLLIN.
     short events = POLLIN;
@@ -141,7 +146,8 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
       // Before the first byte the interval has not begun; it must still end
       // the read in time should that byte come at once.
       if (got == 0 && plan.interval) until = std::min(until, now + *plan.interval);
-      const auto carried = LineTime(plan.characterTime, size - got, until - now);
+      const DWORD toCome = size - got - (byteJustCame ? 0 : 1);
+      const auto carried = LineTime(plan.characterTime, toCome, until - now);
       if (carried > Clock::duration::zero()) {
         events = 0;
         until = now + carried;
@@ -158,6 +164,7 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
       return Failed(pollError);
     }
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Gone();
+    wokenByByte = ready > 0 && (p.revents & POLLIN) != 0;
   }
   ReadOutcome outcome{got, ERROR_SUCCESS, std::nullopt};
   if (got > 0) outcome.lastByte = lastByte;

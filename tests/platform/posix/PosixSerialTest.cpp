@@ -59,9 +59,9 @@ class PosixSerialTest : public ::testing::Test {
   static constexpr auto kByteTime = std::chrono::microseconds(1040);
 
   // A read that sleeps out the line time of the bytes it wants ends once
-  // the last has come, and at most a character time later: the line may
-  // carry its next byte up to a character time after a read that found
-  // bytes waiting, and this line's clock runs a hair fast.
+  // the last has come, and at most a character time later: woken by a
+  // byte, it counts the rest at the nominal rate, and this line's clock
+  // runs a hair fast.
   static void ExpectEndedWithTheLastByte(const testing::ClockedLine& line) {
     EXPECT_GE(line.elapsed(), line.lastArrival()) << "ended before the last byte";
     EXPECT_LE(line.elapsed() - line.lastArrival(), kByteTime)
@@ -621,8 +621,8 @@ TEST_F(PosixSerialTest, AReadRightAfterAnotherLetsTheLineCarryItsBytesAtOnce) {
   EXPECT_EQ(ReadPaced(paced, h, 32), all.substr(0, 32));
   const int before = line.waits();
   EXPECT_EQ(ReadPaced(paced, h, 32), all.substr(32));
-  // The line time of the 32 bytes.
-  EXPECT_LE(line.waits() - before, 1) << "woke " << line.waits() - before << " times";
+  // The line time of all but the last, the last.
+  EXPECT_LE(line.waits() - before, 2) << "woke " << line.waits() - before << " times";
   ExpectEndedWithTheLastByte(line);
   paced.CloseHandle(h);
 }
