@@ -100,9 +100,6 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
   // How many characters the line could carry in the last wait, when that
   // slept out line time without looking for input.
   std::int64_t carriable = 0;
-  // The last wait ended as a byte came: the line's next bytes follow it at
-  // line speed.
-  bool wokenByByte = false;
   while (got < size) {
     const DWORD wanted = size - got;
     const ssize_t n = ::read(fd, bytes + got, wanted);
@@ -111,8 +108,6 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     // has paused.
     const bool paused = carriable > 0 && std::max<ssize_t>(n, 0) < carriable - carriable / 4;
     carriable = 0;
-    const bool byteJustCame = wokenByByte && n > 0;
-    wokenByByte = false;
     if (n > 0) {
       got += static_cast<DWORD>(n);
       lastByte = waiter.Now();
@@ -133,11 +128,8 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
     if (until <= now) break;
 
     // Once bytes flow, the last of those still wanted cannot come before the
-    // line has carried the others: sleep that long (within the read's own
-    // limits) rather than wake for each byte, then read what has come. Just
-    // woken by a byte, the line carries the rest in their whole line time,
-    // and the sleep ends as the last comes; otherwise the next byte may come
-    // at once, and the sleep leaves the last one to a wait of its own. Once
+    // line has carried all the others: sleep that long (within the read's own
+    // limits) rather than wake for each byte, then read what has come. Once
     // the line has paused, the next byte may be long in coming: wait for it.
     // Asking for no events still ends the wait at once on a hang-up or an
     // error, so an unplug is seen as soon as with POLLIN.
@@ -146,8 +138,7 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
       // Before the first byte the interval has not begun; it must still end
       // the read in time should that byte come at once.
       if (got == 0 && plan.interval) until = std::min(until, now + *plan.interval);
-      const DWORD toCome = size - got - (byteJustCame ? 0 : 1);
-      const auto carried = LineTime(plan.characterTime, toCome, until - now);
+      const auto carried = LineTime(plan.characterTime, size - got - 1, until - now);
       if (carried > Clock::duration::zero()) {
         events = 0;
         until = now + carried;
@@ -164,7 +155,6 @@ ReadOutcome ReadAsPlanned(int fd, void* buffer, DWORD size, const ReadPlan& plan
       return Failed(pollError);
     }
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Gone();
-    wokenByByte = ready > 0 && (p.revents & POLLIN) != 0;
   }
   ReadOutcome outcome{got, ERROR_SUCCESS, std::nullopt};
   if (got > 0) outcome.lastByte = lastByte;

@@ -58,16 +58,6 @@ class PosixSerialTest : public ::testing::Test {
   // passed.
   static constexpr auto kByteTime = std::chrono::microseconds(1040);
 
-  // A read that sleeps out the line time of the bytes it wants ends once
-  // the last has come, and at most a character time later: woken by a
-  // byte, it counts the rest at the nominal rate, and this line's clock
-  // runs a hair fast.
-  static void ExpectEndedWithTheLastByte(const testing::ClockedLine& line) {
-    EXPECT_GE(line.elapsed(), line.lastArrival()) << "ended before the last byte";
-    EXPECT_LE(line.elapsed() - line.lastArrival(), kByteTime)
-        << "ended " << (line.elapsed() - line.lastArrival()).count() << " ns after the last byte";
-  }
-
   // The test device opened through `paced`, a layer on a line's own clock,
   // at 9600 baud with the instrument's time-outs (420 ms for 64 bytes).
   HANDLE OpenPaced(PosixSerial& paced) {
@@ -579,7 +569,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedReturnsThemAllOnceTheLastHasCome)
 // on the line's own clock: once bytes flow, it sleeps out the line time of
 // those still wanted, and once the line has paused it waits for the next
 // byte rather than sleeping on, so it wakes a few times, not once per byte,
-// and still ends as the last byte comes.
+// and still ends the moment the last byte has come.
 TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
   struct Case {
     const char* what;
@@ -588,10 +578,10 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
     int mostWakeUps;
   };
   const Case cases[] = {
-      // The first byte, the line time of the rest.
-      {"one after another", 0, 0ms, 2},
+      // The first byte, the line time of all but the last, the last.
+      {"one after another", 0, 0ms, 3},
       // ... and the first byte after the pause, and the line time of the rest.
-      {"a frame, a pause, the next frame", 40, 100ms, 4},
+      {"a frame, a pause, the next frame", 40, 100ms, 5},
   };
   const std::string all = Counted(64);
   for (const Case& c : cases) {
@@ -603,7 +593,7 @@ TEST_F(PosixSerialTest, AReadOfBytesAtLineSpeedWakesAFewTimesNotOncePerByte) {
 
     EXPECT_EQ(ReadPaced(paced, h, 64), all);
     EXPECT_LE(line.waits(), c.mostWakeUps) << "woke " << line.waits() << " times for 64 bytes";
-    ExpectEndedWithTheLastByte(line);
+    EXPECT_EQ(line.elapsed(), line.lastArrival()) << "ended later than the last byte";
     paced.CloseHandle(h);
   }
 }
@@ -623,7 +613,7 @@ TEST_F(PosixSerialTest, AReadRightAfterAnotherLetsTheLineCarryItsBytesAtOnce) {
   EXPECT_EQ(ReadPaced(paced, h, 32), all.substr(32));
   // The line time of all but the last, the last.
   EXPECT_LE(line.waits() - before, 2) << "woke " << line.waits() - before << " times";
-  ExpectEndedWithTheLastByte(line);
+  EXPECT_EQ(line.elapsed(), line.lastArrival()) << "ended later than the last byte";
   paced.CloseHandle(h);
 }
 
