@@ -20,6 +20,20 @@ TfRanvel* fRanvel = nullptr;
 
 namespace {
 
+// A field that takes a new text on every poll copies its panel rather than
+// draw it each time, and does not shape its text: the Windows-1251 text it
+// shows needs no shaping (no ligatures, no joining scripts), which would
+// otherwise be most of laying one out. Both look as before; they are set
+// with the field's first new text, so that start-up pays for neither.
+void DrawForReadings(QLineEdit& field) {
+  field.setStyle(&ui::FieldPanels());
+  QFont unshaped;
+  unshaped.setStyleStrategy(QFont::PreferNoShaping);
+  field.setFont(unshaped);
+}
+
+void DrawForReadings(QPushButton&) {}
+
 // A field's text or a button's caption, set only when it changes: setting
 // the text a widget shows would lay it out and repaint it all the same.
 template <typename Widget>
@@ -34,11 +48,15 @@ class WidgetText final : public ui::WrittenText {
   }
   void Show(std::string_view text) override {
     const QString shown = ui::FromCp1251(text);
-    if (shown != widget_.text()) widget_.setText(shown);
+    if (shown == widget_.text()) return;
+    if (!changed_) DrawForReadings(widget_);
+    changed_ = true;
+    widget_.setText(shown);
   }
 
  private:
   Widget& widget_;
+  bool changed_ = false;
 };
 
 }  // namespace
@@ -110,17 +128,8 @@ void TfRanvel::SetControlText(std::string_view control, std::string_view text) {
 ui::WrittenText* TfRanvel::TextControl(std::string_view control) {
   const QString name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
   QWidget* widget = findChild<QWidget*>(name);
-  if (auto* field = qobject_cast<QLineEdit*>(widget)) {
-    // These fields take a new text on every poll. Their panels are copied
-    // rather than drawn each time, and their texts are not shaped: the
-    // Windows-1251 text they show needs no shaping (no ligatures, no
-    // joining scripts), which would otherwise be most of laying one out.
-    field->setStyle(&ui::FieldPanels());
-    QFont unshaped;
-    unshaped.setStyleStrategy(QFont::PreferNoShaping);
-    field->setFont(unshaped);
+  if (auto* field = qobject_cast<QLineEdit*>(widget))
     controlTexts_.push_back(std::make_unique<WidgetText<QLineEdit>>(*field));
-  }
   else if (auto* button = qobject_cast<QPushButton*>(widget))
     controlTexts_.push_back(std::make_unique<WidgetText<QPushButton>>(*button));
   else
