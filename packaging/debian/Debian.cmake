@@ -23,9 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://example.org/ranvel)
 # Depends comes from the libraries the binaries really link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The program runs without them, but the windows are laid out for the widths
-# of Liberation Sans, and Qt draws the SVG application icon with its SVG
-# plugins; apt installs recommended packages unless told otherwise.
+# The program runs without it, but the windows are laid out for the widths
+# of Liberation Sans; apt installs recommended packages unless told
+# otherwise. (The application icon is drawn at build time: no SVG plugin.)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debug information stays in the build folder; the package carries none.
