@@ -4,7 +4,9 @@
 // how many of the frames sent reach the screen, how many of those show all
 // four values of one frame, how long after a frame's last byte its values
 // are painted, how long a poll takes against the time the line made it wait
-// (the rest is our own overhead), and the CPU it costs.
+// (the rest is our own overhead), and the CPU it costs. Then the CPU of
+// reading 10 frames a second with nothing watching, beside the plainest Qt
+// program of the same windows and beside the poll with no window.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +31,7 @@
 #include "bench/BenchFigures.h"
 #include "bench/ExpectedLine.h"
 #include "bench/ProgramWindows.h"
+#include "bench/ReadingCpu.h"
 #include "bench/TimedSerial.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
@@ -280,42 +283,6 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   return figures;
 }
 
-// The program alone reading 10 frames a second: no spy on the serial layer,
-// nothing watching the fields or their paints; the CPU of the whole process
-// (its threads included) over `length`, after the first seconds settled.
-double ReadingCpuPercent(const fs::path& simulator, QWidget& window, std::chrono::seconds length) {
-  char pattern[] = "/tmp/ranvel-bench-XXXXXX";
-  const fs::path root = ::mkdtemp(pattern);
-  const platform::DeviceRoots roots{root / "sys", root / "dev", root / "dosdevices"};
-  fs::create_directories(roots.sys);
-  fs::create_directories(roots.dev);
-  sim::SimProcess instrument(simulator, {"--runtime-dir", roots.runtime.string(), "--rate", "10",
-                                         "--seed", std::to_string(kSeed), "--fail-on-input"});
-  if (!instrument.started()) ScreenWatch::Fail("simulator did not start: " + instrument.error());
-  platform::PosixSerial serial(roots);
-  const platform::UseSerialBackend useSerial(serial);
-  auto* startStop = window.findChild<QAbstractButton*>("bRead");
-  if (startStop == nullptr) ScreenWatch::Fail("no START button");
-  PortName = instrument.name();
-  startStop->click();
-  const auto run = [](std::chrono::milliseconds span) {
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
-  };
-  run(2s);
-  const double cpuBefore = CpuSeconds();
-  const Clock::time_point begin = Clock::now();
-  run(length);
-  const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-  const double cpu = CpuSeconds() - cpuBefore;
-  if (Running == 0) ScreenWatch::Fail("acquisition gave up while reading 10 frames/s");
-  startStop->click();  // STOP
-  instrument.Stop();
-  fs::remove_all(root);
-  return 100.0 * cpu / seconds;
-}
-
 double Share(long part, long whole) {
   return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
 }
@@ -370,7 +337,7 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   PrintMachine(std::string("simulator at 9600 baud 8N1 on a pseudo-terminal; Qt platform ") +
                (platform ? platform : "(default)"));
-  const auto windows = MakeProgramWindows();
+  auto windows = MakeProgramWindows();
   ShowAndWaitForPaint(windows->main());
 
   // More than the line carries: frames back to back.
@@ -382,11 +349,17 @@ int main(int argc, char** argv) {
     Report(rate,
            RunAtRate(RANVEL_SIM_PROGRAM, windows->main(), rate, std::chrono::seconds(length)));
   }
-  PrintHeading("reading 10 frames/s, nothing watching, " + std::to_string(readingSeconds) + " s");
-  PrintFigure(
-      "CPU",
-      ReadingCpuPercent(RANVEL_SIM_PROGRAM, windows->main(), std::chrono::seconds(readingSeconds)),
-      "% of core", Aim{Aim::kBelow, 0.5});
+  // The rates' windows go first: each turn makes its own.
+  windows.reset();
+  const auto turn = std::chrono::seconds(std::max<long>(readingSeconds / 2, 1));
+  PrintHeading("reading 10 frames/s, nothing watching, turns of " + std::to_string(turn.count()) +
+               " s");
+  const ReadingCpu cpu = MeasureReadingCpu(RANVEL_SIM_PROGRAM, kSeed, turn);
+  PrintFigure("the same poll, no window, CPU", cpu.noWindow, "% of core");
+  PrintFigure("plain Qt program of the same windows, CPU", cpu.plainWindows, "% of core");
+  PrintFigure("CPU", cpu.program, "% of core", Aim{Aim::kBelow, 0.5});
+  PrintFigure("CPU / the plain program's", cpu.program / cpu.plainWindows, "",
+              Aim{Aim::kBelow, 1.05});
   PrintHeading("whole run");
   PrintFigure("peak RSS", PeakRssMiB(), "MiB");
   return 0;
