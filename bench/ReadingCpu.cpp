@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 enum class Reader {
   kProgram,       // the program's windows, started with their START button
   kPlainWindows,  // the plain windows' fields, fed by the same poll
-  kNoWindow,      // the same poll on the same timer, its texts dropped
+  kNoWindow,      // the same poll on the same timer, its texts going nowhere
 };
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -70,16 +70,6 @@ class PlainFieldTexts final : public OutputTexts {
   QList<QLineEdit*> fields_;
 };
 
-class DroppedTexts final : public OutputTexts {
- public:
-  void SetReady(std::string_view) override {}
-  void SetReadCaption(std::string_view) override {}
-  void SetBx(std::string_view) override {}
-  void SetBy(std::string_view) override {}
-  void SetBz(std::string_view) override {}
-  void SetB(std::string_view) override {}
-};
-
 // The per cent of a core this process used over `turn`, `reader` showing
 // what a simulated instrument sends at 10 frames a second.
 double TurnCpuPercent(const fs::path& simulator, std::uint64_t seed, Reader reader,
@@ -103,7 +93,6 @@ double TurnCpuPercent(const fs::path& simulator, std::uint64_t seed, Reader read
 
   QAbstractButton* startStop = nullptr;
   std::optional<PlainFieldTexts> plain;
-  DroppedTexts dropped;
   std::optional<BindOutputTexts> bound;
   QTimer tick;
   if (reader == Reader::kProgram) {
@@ -111,10 +100,8 @@ double TurnCpuPercent(const fs::path& simulator, std::uint64_t seed, Reader read
     if (startStop == nullptr) Fail("no START button");
     startStop->click();
   } else {
-    if (reader == Reader::kPlainWindows)
-      bound.emplace(plain.emplace(windows->main()));
-    else
-      bound.emplace(dropped);
+    // With no window bound, the poll's texts go nowhere.
+    if (reader == Reader::kPlainWindows) bound.emplace(plain.emplace(windows->main()));
     Running = 1;
     OpenPort();
     tick.setInterval(100);
