@@ -5,7 +5,7 @@
 # beside the plainest Qt program of the same windows, CPU while idle (beside
 # that program too) and after an unplug, and opening the port list with 1000
 # and 10,000 run-time names. Each prints its figures beside their aims. Takes
-# about five minutes.
+# about seven minutes.
 #   tools/bench.sh [--quick]             (--quick: shorter runs, rougher figures)
 #   tools/bench.sh --windows [--quick]   the Windows program under Wine instead:
 #     start-up and resident memory beside the plainest Win32 program of the
