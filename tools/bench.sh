@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build/bench) and runs them: acquisition
 # through the program's window against the simulated instrument at several
-# frame rates and the program alone reading 10 frames a second, start-up
-# beside the plainest Qt program of the same windows, CPU while idle (beside
-# that program too) and after an unplug, and opening the port list with 1000
+# frame rates and the program alone reading 10 frames a second (beside the
+# plainest Qt program of the same windows and the same poll with no window),
+# start-up beside that plain program, CPU while idle (beside it too) and
+# after an unplug, and opening the port list with 1000
 # and 10,000 run-time names. Each prints its figures beside their aims. Takes
 # about seven minutes.
 #   tools/bench.sh [--quick]             (--quick: shorter runs, rougher figures)
