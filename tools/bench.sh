@@ -4,9 +4,9 @@
 # frame rates and the program alone reading 10 frames a second (beside the
 # plainest Qt program of the same windows and the same poll with no window),
 # start-up beside that plain program, CPU while idle (beside it too) and
-# after an unplug, and opening the port list with 1000
-# and 10,000 run-time names. Each prints its figures beside their aims. Takes
-# about seven minutes.
+# after an unplug, and opening the port list with 1000 and 10,000 run-time
+# names. Each prints its figures beside their aims. Takes about seven
+# minutes.
 #   tools/bench.sh [--quick]             (--quick: shorter runs, rougher figures)
 #   tools/bench.sh --windows [--quick]   the Windows program under Wine instead:
 #     start-up and resident memory beside the plainest Win32 program of the
