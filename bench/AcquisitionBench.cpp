@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "acquisition/FrameReader.h"
 #include "acquisition/ReadingDisplay.h"
 #include "bench/BenchFigures.h"
+#include "bench/DeviceFolder.h"
 #include "bench/ExpectedLine.h"
 #include "bench/ProgramWindows.h"
 #include "bench/ReadingCpu.h"
@@ -156,11 +156,8 @@ double LineWaitMs(const std::vector<TimedRead>& reads, const ExpectedLine& line,
 RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& rate,
                       std::chrono::seconds length) {
   RateFigures figures;
-  char pattern[] = "/tmp/ranvel-bench-XXXXXX";
-  const fs::path root = ::mkdtemp(pattern);
-  const platform::DeviceRoots roots{root / "sys", root / "dev", root / "dosdevices"};
-  fs::create_directories(roots.sys);
-  fs::create_directories(roots.dev);
+  const DeviceFolder devices;
+  const platform::DeviceRoots& roots = devices.roots();
 
   const std::vector<std::string> simArgs = {"--rate", std::to_string(rate.framesPerSecond),
                                             "--seed", std::to_string(kSeed)};
@@ -258,9 +255,7 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   });
   paintCheck.start();
 
-  QEventLoop loop;
-  QTimer::singleShot(length, &loop, &QEventLoop::quit);
-  loop.exec();
+  RunEventLoopFor(length);
   QObject::disconnect(afterTick);
   paintCheck.stop();
 
@@ -279,7 +274,6 @@ RateFigures RunAtRate(const fs::path& simulator, QWidget& window, const Rate& ra
   if (instrument.Stop() != 0 || instrument.bytesReceived() != 0ull)
     std::fprintf(stderr, "the program wrote to the instrument: %s\n",
                  instrument.errorOutput().c_str());
-  fs::remove_all(root);
   return figures;
 }
 

@@ -2,17 +2,16 @@
 // the seconds after the instrument vanished during acquisition (which must
 // be as idle: nothing may spin on a device that has gone).
 #include <QApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "acquisition/FrameReader.h"
 #include "bench/BenchFigures.h"
+#include "bench/DeviceFolder.h"
 #include "bench/ProgramWindows.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
@@ -21,14 +20,6 @@
 
 namespace ranvel::bench {
 namespace {
-
-namespace fs = std::filesystem;
-
-void RunEventLoopFor(std::chrono::milliseconds length) {
-  QEventLoop loop;
-  QTimer::singleShot(length, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // CPU seconds per second of the event loop running for `length`.
 double CpuShare(std::chrono::milliseconds length) {
@@ -56,11 +47,8 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   PrintMachine(std::string("Qt platform ") + (platform ? platform : "(default)"));
 
-  char pattern[] = "/tmp/ranvel-bench-idle-XXXXXX";
-  const fs::path root = ::mkdtemp(pattern);
-  const platform::DeviceRoots roots{root / "sys", root / "dev", root / "dosdevices"};
-  fs::create_directories(roots.sys);
-  fs::create_directories(roots.dev);
+  const DeviceFolder devices;
+  const platform::DeviceRoots& roots = devices.roots();
   platform::PosixSerial serial(roots);
   const platform::UseSerialBackend useSerial(serial);
 
@@ -102,6 +90,5 @@ int main(int argc, char** argv) {
   PrintFigure("CPU", after * 100, "% of core", Aim{Aim::kBelow, 0.2});
   PrintHeading("whole run");
   PrintFigure("peak RSS", PeakRssMiB(), "MiB");
-  fs::remove_all(root);
   return 0;
 }

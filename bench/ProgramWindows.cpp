@@ -55,4 +55,10 @@ void ShowAndWaitForPaint(QDialog& window) {
   window.removeEventFilter(&watch);
 }
 
+void RunEventLoopFor(std::chrono::milliseconds span) {
+  QEventLoop loop;
+  QTimer::singleShot(span, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 }  // namespace ranvel::bench

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,5 +25,8 @@ std::unique_ptr<ShownWindows> MakePlainWindows();
 
 // Shows `window` and runs the event loop until it has been painted once.
 void ShowAndWaitForPaint(QDialog& window);
+
+// Runs the event loop for `span`.
+void RunEventLoopFor(std::chrono::milliseconds span);
 
 }  // namespace ranvel::bench

@@ -1,10 +1,7 @@
 #include "bench/ReadingCpu.h"
 
-#include <stdlib.h>
-
 #include <QAbstractButton>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QList>
 #include <QTimer>
@@ -16,6 +13,7 @@
 #include "acquisition/FrameReader.h"
 #include "acquisition/ReadingDisplay.h"
 #include "bench/BenchFigures.h"
+#include "bench/DeviceFolder.h"
 #include "bench/ProgramWindows.h"
 #include "platform/posix/PosixSerial.h"
 #include "port/PortConnection.h"
@@ -39,12 +37,6 @@ enum class Reader {
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());
   std::exit(1);
-}
-
-void RunEventLoopFor(std::chrono::milliseconds span) {
-  QEventLoop loop;
-  QTimer::singleShot(span, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 // The plainest display of the poll's texts: each set on its stock field as
@@ -74,11 +66,8 @@ class PlainFieldTexts final : public OutputTexts {
 // what a simulated instrument sends at 10 frames a second.
 double TurnCpuPercent(const fs::path& simulator, std::uint64_t seed, Reader reader,
                       std::chrono::seconds turn) {
-  char pattern[] = "/tmp/ranvel-bench-XXXXXX";
-  const fs::path root = ::mkdtemp(pattern);
-  const platform::DeviceRoots roots{root / "sys", root / "dev", root / "dosdevices"};
-  fs::create_directories(roots.sys);
-  fs::create_directories(roots.dev);
+  const DeviceFolder devices;
+  const platform::DeviceRoots& roots = devices.roots();
   sim::SimProcess instrument(simulator, {"--runtime-dir", roots.runtime.string(), "--rate", "10",
                                          "--seed", std::to_string(seed), "--fail-on-input"});
   if (!instrument.started()) Fail("simulator did not start: " + instrument.error());
@@ -130,7 +119,6 @@ double TurnCpuPercent(const fs::path& simulator, std::uint64_t seed, Reader read
     ClosePort();
   }
   instrument.Stop();
-  fs::remove_all(root);
   return 100.0 * cpu / seconds;
 }
 
